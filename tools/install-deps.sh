@@ -1,0 +1,28 @@
+#!/bin/sh
+# Installs every Debian 12 package Oskra needs to build, run, test and benchmark.
+# Does nothing when they are all present. Run as root (or with sudo available).
+set -eu
+
+PACKAGES="build-essential cmake pkg-config git
+libglfw3-dev python3-glad libgl-dev libgl1-mesa-dri mesa-utils
+libassimp-dev libstb-dev libinih-dev libglm-dev
+libbullet-dev libsdl2-mixer-dev
+libgtest-dev libgmock-dev libbenchmark-dev
+xvfb xauth xdotool imagemagick x11-apps"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing
