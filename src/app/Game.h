@@ -1,0 +1,37 @@
+#pragma once
+// The game's state for the whole process and its run: window, cub, camera, physics, input and the
+// frame loop. Created once by main and never destroyed.
+#include "app/InputState.h"
+#include "app/Settings.h"
+
+#include <memory>
+#include <vector>
+
+struct GLFWwindow;
+class btRigidBody;
+class Camera;
+class Physx;
+class Player;
+
+struct Game {
+    GLFWwindow* window = nullptr;
+    std::unique_ptr<Player> player;
+    std::unique_ptr<Camera> camera;
+    std::unique_ptr<Physx> physx;
+    InputState input;
+    float shadowNear = 0.0f; // a near plane of 0, not 0.1, for the shadow cube map
+    float shadowFar = 100.0f;
+    float deltaTime = 0.0f;
+    float lastFrame = 0.0f;
+    Settings settings;
+    std::vector<btRigidBody*> dynamicBodies; // the seven movable rocks and boxes, by fixed index
+
+    // Opens the window and its GL context; on failure prints the reason and ends the process.
+    void createWindow();
+    void run();
+    void updateFrameTime();
+    void refreshInputState();
+};
+
+// Builds the game's state in start-up order (settings, physics object, cub, camera, input).
+Game* createGame();

@@ -1,0 +1,27 @@
+#pragma once
+// What the game does with key, cursor, scroll and mouse-button events. Pure logic: the window
+// callbacks forward to these, and tests drive them directly.
+//
+// Key events mix two kinds of test. "Press" bindings look at this event's key and action. "Held"
+// bindings ask whether their key is down at the time of ANY key event, so holding F9 and tapping
+// another key flips showAll again, and key repeats flip it on every repeat.
+#include <iosfwd>
+
+struct InputState;
+class KeyPoller;
+
+// The few things a key may ask of the window itself.
+class WindowControl {
+public:
+    virtual ~WindowControl() = default;
+    virtual void requestClose() = 0;
+    // Full screen on the primary monitor, or windowed at the screen's top-left corner.
+    virtual void setFullscreen(bool fullscreen, int width, int height) = 0;
+};
+
+void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
+               WindowControl& window);
+void handleCursor(InputState& input, double xpos, double ypos);
+void handleScroll(InputState& input, double yoffset);
+// Returns true when the cursor capture changed; input.cursorFree then tells the new mode.
+bool handleMouseButton(InputState& input, int button, int action, std::ostream& out);

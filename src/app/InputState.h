@@ -1,0 +1,30 @@
+#pragma once
+// Everything the window callbacks change. The window's user pointer points here, so each callback
+// reaches the game through this record.
+struct GLFWwindow;
+class Camera;
+class Player;
+struct GameStatus;
+
+struct InputState {
+    bool restartRequested = false;
+    GLFWwindow* window = nullptr;
+    Camera* camera = nullptr;
+    Player* player = nullptr;
+    GameStatus* status = nullptr;
+    bool fullscreen = false;
+    bool firstMouse = true;
+    bool cursorFree = false;
+    bool cullingOff = false;
+    bool wireframe = false;
+    bool freeCamera = false;
+    bool showAll = false;
+    bool muted = false;
+    bool vsync = false;
+    bool showNormalCube = false;
+    float volume = 0.1f;
+    float lastX = 800.0f;
+    float lastY = 450.0f;
+    int width = 1600;
+    int height = 900;
+};

@@ -1,0 +1,125 @@
+#include "physics/Camera.h"
+
+#include "app/KeyPoller.h"
+#include "physics/Physx.h"
+#include "physics/Player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+
+namespace {
+constexpr float kDegToRad = 0.017453292f;
+constexpr float kStartYaw = 1.2f;
+constexpr float kStartPitch = -31.7f;
+} // namespace
+
+Camera::Camera(Player& followed) : player(&followed) { updateVectors(); }
+
+void Camera::updateVectors() {
+    const float yawRad = yaw * kDegToRad;
+    const float pitchRad = pitch * kDegToRad;
+    front = glm::normalize(glm::vec3(std::cos(yawRad) * std::cos(pitchRad), std::sin(pitchRad),
+                                     std::sin(yawRad) * std::cos(pitchRad)));
+    right = glm::normalize(glm::cross(front, worldUp));
+    up = glm::normalize(glm::cross(right, front));
+    // The cub walks relative to the camera: "forward" is the view direction flattened and reversed.
+    player->rightAxis = right;
+    player->forwardAxis = glm::normalize(glm::vec3(-front.x, 0.0f, -front.z));
+}
+
+void Camera::processMouseMovement(float xoffset, float yoffset) {
+    yaw += xoffset * mouseSensitivity;
+    pitch += yoffset * mouseSensitivity;
+    if (pitch > 89.0f) {
+        pitch = 89.0f;
+    } else if (pitch < -89.0f) {
+        pitch = -89.0f;
+    }
+    if (!overlayView && !freeLook) {
+        position = player->position;
+    }
+    updateVectors();
+}
+
+void Camera::scrollZoom(float yoffset) {
+    if (zoom >= 1.0f && zoom <= 45.0f) {
+        zoom -= yoffset;
+    }
+    if (zoom <= 1.0f) {
+        zoom = 1.0f;
+    } else if (zoom >= 45.0f) {
+        zoom = 45.0f;
+    }
+}
+
+glm::mat4 Camera::viewMatrix() {
+    glm::vec3 eye;
+    if (freeLook) {
+        freeLook = false;
+        eye = position;
+    } else if (overlayView) {
+        position = overlayViewPoint - followDistance * front;
+        eye = position;
+    } else {
+        const glm::vec3 p = player->position;
+        const glm::vec3 wanted = p - followDistance * front;
+        const float clearance = physics != nullptr ? physics->cameraClearance(wanted, p)
+                                                   : glm::length(wanted - p);
+        // Never put the eye inside the cub, even when a wall stands right behind it.
+        const float d = clearance <= 0.0f ? 0.01f : std::min(followDistance, clearance);
+        position = p - d * front;
+        eye = position;
+    }
+    return glm::lookAt(eye, eye + front, worldUp);
+}
+
+void Camera::flyStep(const KeyPoller& keys, float deltaTime) {
+    freeLook = true;
+    player->flyMode = true;
+    player->processInput(keys, deltaTime);
+    player->flyMode = false;
+    position += player->displacement;
+}
+
+glm::mat4 Camera::lifeBarMatrix(float fraction) const {
+    // The bar hangs just in front of the eye, slightly below and left of the line of sight;
+    // it shrinks towards its left end as life runs out.
+    const float g = (1.0f - fraction) * 0.0112f + 0.06f;
+    const glm::vec3 anchor =
+        position + 0.10001f * front - g * right + 0.038f * glm::cross(front, right);
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), anchor);
+    float alpha = std::acos(right.z * front.x - front.z * right.x);
+    if (front.y < 0.0f) {
+        alpha = -alpha;
+    }
+    m = glm::rotate(m, alpha, right);
+    m = glm::rotate(m, std::atan2(right.x, right.z), glm::vec3(0.0f, 1.0f, 0.0f));
+    return glm::scale(m, glm::vec3(0.01f, 0.01f, 0.01f * fraction));
+}
+
+void Camera::showGameOverView() {
+    overlayViewPoint = glm::vec3(-9.0f, -10.0f, -10.0f);
+    front = glm::vec3(-1.0f, 0.0f, 0.0f);
+    overlayView = true;
+    yaw = -180.0f;
+    pitch = 0.0f;
+    zoom = 45.0f;
+}
+
+void Camera::showWinView() {
+    showGameOverView();
+    overlayViewPoint = glm::vec3(-9.0f, -10.0f, 0.0f);
+}
+
+void Camera::resetFollowView() {
+    worldUp = glm::vec3(0.0f, 1.0f, 0.0f);
+    followDistance = 3.0f;
+    yaw = kStartYaw;
+    pitch = kStartPitch;
+    mouseSensitivity = 0.1f;
+    zoom = 45.0f;
+    overlayView = false;
+    updateVectors();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Third-person camera that trails the cub under mouse look and scroll zoom. It also hands the cub
+// its movement axes, flies freely on request and shows the game-over and win boards.
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+class KeyPoller;
+class Physx;
+class Player;
+
+class Camera {
+public:
+    explicit Camera(Player& player);
+
+    void updateVectors();
+    void processMouseMovement(float xoffset, float yoffset);
+    // Scroll-wheel zoom: the field of view moves by the wheel step and stays within 1 ... 45.
+    void scrollZoom(float yoffset);
+    glm::mat4 viewMatrix();
+    void flyStep(const KeyPoller& keys, float deltaTime);
+    glm::mat4 lifeBarMatrix(float fraction) const;
+    void showGameOverView();
+    void showWinView();
+    void resetFollowView();
+
+    float zoom = 45.0f;
+    glm::vec3 position{0.0f, 0.0f, 0.0f};
+    glm::vec3 front{0.0f, 0.0f, -1.0f};
+    glm::vec3 up{0.0f, 1.0f, 0.0f};
+    glm::vec3 right{1.0f, 0.0f, 0.0f};
+    glm::vec3 worldUp{0.0f, 1.0f, 0.0f};
+    glm::vec3 overlayViewPoint{0.0f, 0.0f, 0.0f};
+    float yaw = 1.2f;
+    float pitch = -31.7f;
+    float followDistance = 3.0f;
+    float mouseSensitivity = 0.1f;
+    bool overlayView = false;
+    bool freeLook = false;
+    Physx* physics = nullptr; // attached once the physics world exists
+    Player* player;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The bear cub: turns the movement keys into one capsule move per frame and keeps the model
+// matrix that draws it.
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <vector>
+
+class AnimatedModel;
+class KeyPoller;
+class Physx;
+
+class Player {
+public:
+    Player();
+
+    void update(const KeyPoller& keys, float deltaTime);
+    void processInput(const KeyPoller& keys, float deltaTime);
+    void updateTransform();
+    void respawn();
+
+    bool showHazards = false;
+    glm::vec3 startPosition{-9.26916f, 12.4f, -15.9479f};
+    glm::vec3 position{-9.26916f, 12.4f, -15.9479f};
+    glm::mat4 modelMatrix{1.0f};
+    glm::vec3 displacement{0.0f};
+    glm::vec3 rightAxis{1.0f, 0.0f, 0.0f};
+    glm::vec3 forwardAxis{0.0f, 0.0f, 1.0f};
+    glm::vec3 lastForwardAxis{0.0f};
+    Physx* physics = nullptr; // attached once the physics world exists
+    float frameStep = 0.0f;
+    float jumpBaseHeight = 12.4f;
+    float jumpStartTime = 0.0f;
+    float lastMoveTime = 0.0f;
+    bool grounded = true;
+    bool jumping = false;
+    bool apexReached = false;
+    bool shapeOriented = false;
+    bool flyMode = false;
+    std::vector<AnimatedModel*> models; // the cub's animated model, drawn at modelMatrix
+};
