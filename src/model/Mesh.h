@@ -1,0 +1,30 @@
+#pragma once
+// One drawable piece of a static model: vertices, triangle indices and the material's textures,
+// uploaded once into a GL vertex array. Copies share the GL objects; nothing deletes them.
+#include "model/Texture.h"
+#include "model/Vertex.h"
+
+#include <cstdint>
+#include <vector>
+
+class Shader;
+
+class Mesh {
+public:
+    Mesh() = default; // an empty mesh with no GL objects (collision tests fill the lists directly)
+    // Takes the lists and uploads them at once; needs a current GL context.
+    Mesh(std::vector<Vertex> vertices, std::vector<uint32_t> indices,
+         std::vector<Texture> textures);
+
+    void uploadBuffers();
+    // Binds each texture to the unit of its position in the list and draws the triangles. The
+    // caller has made the shader's program current and set its "model" matrix.
+    void drawMesh(const Shader& shader) const;
+
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<Texture> textures;
+    uint32_t vertexArray = 0;
+    uint32_t vertexBuffer = 0;
+    uint32_t indexBuffer = 0;
+};
