@@ -1,0 +1,226 @@
+#include "app/GameStatus.h"
+#include "app/InputHandling.h"
+#include "app/InputState.h"
+#include "physics/Camera.h"
+#include "physics/Player.h"
+#include "support/FakeKeys.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+class RecordingWindow : public WindowControl {
+public:
+    void requestClose() override { ++closeRequests; }
+    void setFullscreen(bool fullscreen, int width, int height) override {
+        monitorCalls.push_back({fullscreen, width, height});
+    }
+    struct MonitorCall {
+        bool fullscreen;
+        int width;
+        int height;
+    };
+    int closeRequests = 0;
+    std::vector<MonitorCall> monitorCalls;
+};
+
+class InputTest : public ::testing::Test {
+protected:
+    InputTest() : camera(player) {
+        input.camera = &camera;
+        input.player = &player;
+        input.status = &status;
+    }
+
+    // A key event the way GLFW delivers it: the key is down for press and repeat, up on release.
+    void event(int key, int action) {
+        if (action == GLFW_RELEASE) {
+            keys.release(key);
+        } else {
+            keys.press(key);
+        }
+        handleKey(input, key, action, keys, window);
+    }
+    void tap(int key) {
+        event(key, GLFW_PRESS);
+        event(key, GLFW_RELEASE);
+    }
+
+    Player player;
+    Camera camera;
+    GameStatus status;
+    InputState input;
+    FakeKeys keys;
+    RecordingWindow window;
+};
+
+TEST_F(InputTest, HeldTogglesFlipOnPressRepeatsAndOtherKeysButNotOnRelease) {
+    struct Toggle {
+        int key;
+        bool InputState::*flag;
+    };
+    const Toggle toggles[] = {
+        {GLFW_KEY_F6, &InputState::showNormalCube}, {GLFW_KEY_F7, &InputState::vsync},
+        {GLFW_KEY_F8, &InputState::cullingOff},     {GLFW_KEY_F9, &InputState::showAll},
+        {GLFW_KEY_F10, &InputState::wireframe},     {GLFW_KEY_F11, &InputState::freeCamera},
+        {GLFW_KEY_M, &InputState::muted},
+    };
+    for (const Toggle& t : toggles) {
+        SCOPED_TRACE(t.key);
+        input.*t.flag = false;
+        event(t.key, GLFW_PRESS);
+        EXPECT_TRUE(input.*t.flag);
+        event(t.key, GLFW_REPEAT);
+        EXPECT_FALSE(input.*t.flag);
+        event(t.key, GLFW_REPEAT);
+        EXPECT_TRUE(input.*t.flag);
+        // Another key's event while this one is held flips it again.
+        event(GLFW_KEY_Q, GLFW_PRESS);
+        EXPECT_FALSE(input.*t.flag);
+        event(GLFW_KEY_Q, GLFW_RELEASE);
+        EXPECT_TRUE(input.*t.flag);
+        event(t.key, GLFW_RELEASE);
+        EXPECT_TRUE(input.*t.flag);
+        keys.releaseAll();
+    }
+}
+
+TEST_F(InputTest, PressBindingsIgnoreRepeatsAndOtherKeys) {
+    event(GLFW_KEY_F1, GLFW_PRESS);
+    event(GLFW_KEY_F1, GLFW_REPEAT);
+    event(GLFW_KEY_Q, GLFW_PRESS);
+    event(GLFW_KEY_F1, GLFW_RELEASE);
+    ASSERT_EQ(window.monitorCalls.size(), 1u);
+    EXPECT_TRUE(input.fullscreen);
+    tap(GLFW_KEY_F1);
+    ASSERT_EQ(window.monitorCalls.size(), 2u);
+    EXPECT_FALSE(window.monitorCalls[1].fullscreen);
+    EXPECT_EQ(window.monitorCalls[1].width, 1600);
+    EXPECT_EQ(window.monitorCalls[1].height, 900);
+
+    event(GLFW_KEY_F2, GLFW_REPEAT);
+    EXPECT_FALSE(input.restartRequested);
+    event(GLFW_KEY_F2, GLFW_PRESS);
+    EXPECT_TRUE(input.restartRequested);
+}
+
+TEST_F(InputTest, OutcomeGatesPauseHazardsQuitAndRestart) {
+    struct Case {
+        Outcome outcome;
+        bool pauseFlips;
+        bool hazardsShown;
+        bool xCloses;
+        bool enterRestarts;
+    };
+    const Case cases[] = {
+        {Outcome::Playing, true, true, false, false},
+        {Outcome::Won, false, false, true, true},
+        {Outcome::Lost, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        status = GameStatus{};
+        status.outcome = c.outcome;
+        player.showHazards = false;
+        input.restartRequested = false;
+        window.closeRequests = 0;
+
+        tap(GLFW_KEY_2);
+        EXPECT_EQ(status.frozen, c.pauseFlips);
+        tap(GLFW_KEY_1);
+        EXPECT_EQ(player.showHazards, c.hazardsShown);
+        tap(GLFW_KEY_X);
+        EXPECT_EQ(window.closeRequests, c.xCloses ? 1 : 0);
+        tap(GLFW_KEY_KP_ENTER);
+        EXPECT_EQ(input.restartRequested, c.enterRestarts);
+        input.restartRequested = false;
+        tap(GLFW_KEY_ENTER);
+        EXPECT_EQ(input.restartRequested, c.enterRestarts);
+    }
+}
+
+TEST_F(InputTest, EscapeClosesInEveryState) {
+    for (Outcome o : {Outcome::Playing, Outcome::Won, Outcome::Lost}) {
+        status.outcome = o;
+        status.frozen = o != Outcome::Playing;
+        window.closeRequests = 0;
+        tap(GLFW_KEY_ESCAPE);
+        EXPECT_EQ(window.closeRequests, 1);
+    }
+}
+
+TEST_F(InputTest, VolumeStepsInSinglePrecisionAndStopsAtItsBounds) {
+    int steps = 0;
+    for (int i = 0; i < 30; ++i) {
+        const float before = input.volume;
+        tap(i % 2 == 0 ? GLFW_KEY_RIGHT_BRACKET : GLFW_KEY_KP_ADD);
+        if (input.volume != before) {
+            ++steps;
+        }
+    }
+    EXPECT_EQ(steps, 18);
+    EXPECT_EQ(input.volume, 1.0000001f);
+
+    for (int i = 0; i < 40; ++i) {
+        tap(i % 2 == 0 ? GLFW_KEY_SLASH : GLFW_KEY_KP_SUBTRACT);
+    }
+    // The bound is tested before the step, so the last step may go just below zero.
+    EXPECT_LE(input.volume, 0.0f);
+    EXPECT_GT(input.volume, -0.05f);
+}
+
+TEST_F(InputTest, FirstCursorEventDoesNotTurnTheCamera) {
+    const float yaw = camera.yaw;
+    const float pitch = camera.pitch;
+    handleCursor(input, 1000.0, 200.0);
+    EXPECT_EQ(camera.yaw, yaw);
+    EXPECT_EQ(camera.pitch, pitch);
+    handleCursor(input, 1010.0, 190.0);
+    EXPECT_FLOAT_EQ(camera.yaw, yaw + 1.0f);
+    EXPECT_FLOAT_EQ(camera.pitch, pitch + 1.0f); // screen y grows downward
+}
+
+TEST_F(InputTest, CursorEventsWhileFrozenAreDroppedWithoutMovingTheLastPosition) {
+    handleCursor(input, 100.0, 100.0);
+    status.frozen = true;
+    handleCursor(input, 300.0, 100.0);
+    EXPECT_EQ(input.lastX, 100.0f);
+    const float yaw = camera.yaw;
+    status.frozen = false;
+    handleCursor(input, 300.0, 100.0);
+    EXPECT_FLOAT_EQ(camera.yaw, yaw + 20.0f); // the whole distance moved meanwhile
+}
+
+TEST_F(InputTest, ScrollZoomClampsAtBothEndsAndIsIgnoredWhileFrozen) {
+    struct Case {
+        float zoom;
+        double offset;
+        float expected;
+    };
+    const Case cases[] = {{45.0f, 50.0, 1.0f}, {1.0f, -3.0, 4.0f}, {1.0f, 2.0, 1.0f},
+                          {45.0f, -2.0, 45.0f}, {30.0f, 5.5, 24.5f}};
+    for (const Case& c : cases) {
+        camera.zoom = c.zoom;
+        handleScroll(input, c.offset);
+        EXPECT_FLOAT_EQ(camera.zoom, c.expected) << c.zoom << " " << c.offset;
+    }
+    status.frozen = true;
+    camera.zoom = 30.0f;
+    handleScroll(input, 5.0);
+    EXPECT_EQ(camera.zoom, 30.0f);
+}
+
+TEST_F(InputTest, RightButtonPressTogglesTheCursorAndSaysSo) {
+    std::ostringstream out;
+    EXPECT_FALSE(handleMouseButton(input, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, out));
+    EXPECT_FALSE(handleMouseButton(input, GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE, out));
+    EXPECT_TRUE(handleMouseButton(input, GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, out));
+    EXPECT_TRUE(input.cursorFree);
+    EXPECT_TRUE(handleMouseButton(input, GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, out));
+    EXPECT_FALSE(input.cursorFree);
+    EXPECT_EQ(out.str(), "cursor true\ncursor false\n");
+}
+
+} // namespace
