@@ -1,0 +1,133 @@
+#include "app/SoundPlayer.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+#include <algorithm>
+#include <ostream>
+
+namespace {
+constexpr int kChannelsPerPlayer = 4;
+constexpr int kMaxPlayers = 8;
+
+// The device is shared by every player: opened by the first, closed after the last.
+struct AudioDevice {
+    int users = 0;
+    int nextGroup = 0;
+};
+AudioDevice& device() {
+    static AudioDevice d;
+    return d;
+}
+
+bool openDevice() {
+    if (device().users > 0) {
+        return true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return false;
+    }
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_AllocateChannels(kChannelsPerPlayer * kMaxPlayers);
+    device().nextGroup = 0;
+    return true;
+}
+
+void closeDevice() {
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+} // namespace
+
+SoundPlayer::~SoundPlayer() {
+    if (group_ < 0) {
+        return;
+    }
+    Mix_HaltGroup(group_);
+    for (auto& entry : chunks_) {
+        Mix_FreeChunk(entry.second);
+    }
+    if (--device().users == 0) {
+        closeDevice();
+    }
+}
+
+bool SoundPlayer::start(std::ostream& out) {
+    if (group_ >= 0) {
+        return true;
+    }
+    if (!openDevice() || device().nextGroup >= kMaxPlayers) {
+        out << "Could not start engine " << std::endl;
+        return false;
+    }
+    ++device().users;
+    group_ = device().nextGroup++;
+    const int first = group_ * kChannelsPerPlayer;
+    Mix_GroupChannels(first, first + kChannelsPerPlayer - 1, group_);
+    setVolume(1.0f);
+    return true;
+}
+
+Mix_Chunk* SoundPlayer::chunkFor(const std::string& file) {
+    auto found = chunks_.find(file);
+    if (found != chunks_.end()) {
+        return found->second;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str()); // decodes the whole file once
+    chunks_[file] = chunk;                         // a file that fails is not tried again
+    return chunk;
+}
+
+void SoundPlayer::play(const std::string& file, bool looped) {
+    if (group_ < 0) {
+        return;
+    }
+    Mix_Chunk* chunk = chunkFor(file);
+    if (chunk == nullptr) {
+        return;
+    }
+    int channel = Mix_GroupAvailable(group_);
+    if (channel < 0) {
+        channel = Mix_GroupOldest(group_);
+    }
+    if (channel >= 0) {
+        Mix_Volume(channel, volume_);
+        Mix_PlayChannel(channel, chunk, looped ? -1 : 0);
+    }
+}
+
+void SoundPlayer::stopAll() {
+    if (group_ >= 0) {
+        Mix_HaltGroup(group_);
+    }
+}
+
+void SoundPlayer::setVolume(float volume) {
+    if (group_ < 0) {
+        return;
+    }
+    const float clamped = std::clamp(volume, 0.0f, 1.0f);
+    volume_ = static_cast<int>(clamped * MIX_MAX_VOLUME + 0.5f);
+    const int first = group_ * kChannelsPerPlayer;
+    for (int c = first; c < first + kChannelsPerPlayer; ++c) {
+        Mix_Volume(c, volume_);
+    }
+}
+
+bool SoundPlayer::playing() const {
+    if (group_ < 0) {
+        return false;
+    }
+    const int first = group_ * kChannelsPerPlayer;
+    for (int c = first; c < first + kChannelsPerPlayer; ++c) {
+        if (Mix_Playing(c) != 0) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// One sound "engine" of the game: music, snore, win and lose each have their own. All four share
+// the process's one audio device; each player owns a group of mixer channels, so stopping or
+// turning down one player never touches another's sounds.
+//
+// A player whose device could not be opened says so once at start and then stays silent.
+#include <iosfwd>
+#include <map>
+#include <string>
+
+struct Mix_Chunk;
+
+class SoundPlayer {
+public:
+    SoundPlayer() = default;
+    SoundPlayer(const SoundPlayer&) = delete;
+    SoundPlayer& operator=(const SoundPlayer&) = delete;
+    ~SoundPlayer();
+
+    // Opens (or joins) the audio device; prints "Could not start engine " when none opens.
+    bool start(std::ostream& out);
+    void play(const std::string& file, bool looped);
+    void stopAll();
+    void setVolume(float volume); // 0 ... 1; larger values play at full volume
+    bool started() const { return group_ >= 0; }
+    // Whether any sound of this player is playing right now.
+    bool playing() const;
+
+private:
+    Mix_Chunk* chunkFor(const std::string& file);
+
+    int group_ = -1; // mixer channel group, -1 while silent
+    int volume_ = 128;
+    std::map<std::string, Mix_Chunk*> chunks_; // each file decoded once
+};
