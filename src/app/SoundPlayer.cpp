@@ -111,6 +111,7 @@ void SoundPlayer::setVolume(float volume) {
     if (group_ < 0) {
         return;
     }
+    volumeSet_ = volume;
     const float clamped = std::clamp(volume, 0.0f, 1.0f);
     volume_ = static_cast<int>(clamped * MIX_MAX_VOLUME + 0.5f);
     const int first = group_ * kChannelsPerPlayer;

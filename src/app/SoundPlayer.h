@@ -23,6 +23,7 @@ public:
     void stopAll();
     void setVolume(float volume); // 0 ... 1; larger values play at full volume
     bool started() const { return group_ >= 0; }
+    float volume() const { return volumeSet_; } // the last value handed to setVolume
     // Whether any sound of this player is playing right now.
     bool playing() const;
 
@@ -31,5 +32,6 @@ private:
 
     int group_ = -1; // mixer channel group, -1 while silent
     int volume_ = 128;
+    float volumeSet_ = 1.0f;
     std::map<std::string, Mix_Chunk*> chunks_; // each file decoded once
 };

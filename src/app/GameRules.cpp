@@ -1,0 +1,91 @@
+#include "app/GameRules.h"
+
+#include "app/GameStatus.h"
+#include "app/InputState.h"
+#include "app/Soundtrack.h"
+#include "physics/Camera.h"
+#include "physics/Player.h"
+
+void startSoundtrack(Soundtrack& sounds, float volume, std::ostream& out) {
+    sounds.music.start(out);
+    sounds.music.setVolume(volume);
+    sounds.music.play(kMusicFile, true);
+    sounds.snore.start(out);
+    sounds.win.start(out);
+    sounds.lose.start(out);
+}
+
+void checkFall(GameStatus& status, const glm::vec3& playerPosition) {
+    if (playerPosition.y < kFallHeight) {
+        status.outcome = Outcome::Lost;
+    }
+}
+
+void reactToOutcome(RunState& run, GameStatus& status, const InputState& input, Camera& camera,
+                    Soundtrack& sounds) {
+    if (status.outcome == Outcome::Lost && !run.outcomeHandled) {
+        if (!input.muted) {
+            sounds.music.stopAll();
+            sounds.lose.play(kLoseFile, false);
+            sounds.lose.setVolume(input.volume);
+        }
+        status.frozen = true;
+        camera.showGameOverView();
+        run.outcomeHandled = true;
+    }
+    if (status.outcome == Outcome::Won && !run.outcomeHandled) {
+        if (!input.muted) {
+            sounds.music.stopAll();
+            sounds.snore.stopAll();
+            sounds.win.play(kWinFile, false);
+            sounds.win.setVolume(input.volume);
+        }
+        status.frozen = true;
+        camera.showWinView();
+        run.outcomeHandled = true;
+    }
+}
+
+void updateMusicAndSnore(RunState& run, const GameStatus& status, const InputState& input,
+                         const glm::vec3& p, Soundtrack& sounds) {
+    if (input.muted) {
+        sounds.music.stopAll();
+        run.musicPlaying = false;
+        if (run.snoring) {
+            sounds.snore.stopAll();
+            run.snoring = false;
+        }
+        return;
+    }
+    sounds.music.setVolume(input.volume);
+    if (!run.musicPlaying) {
+        sounds.music.play(kMusicFile, true);
+        run.musicPlaying = true;
+    }
+    if (!status.frozen) {
+        if (p.y >= 13.0f && p.z >= 22.0f) { // on the mother's plateau
+            if (!run.snoring) {
+                sounds.snore.play(kSnoreFile, true);
+                sounds.snore.setVolume(static_cast<float>(input.volume * 0.1));
+            }
+            run.snoring = true;
+        }
+        if (p.y > 14.0f && run.snoring) {
+            sounds.snore.setVolume(static_cast<float>(input.volume * 0.8));
+        }
+    }
+    if (p.y < 13.0f || status.frozen) {
+        sounds.snore.stopAll();
+        run.snoring = false;
+    }
+}
+
+void advanceHazardTimer(RunState& run, Player& player, bool frozen, float deltaTime) {
+    if (!frozen) {
+        run.hazardTimer += deltaTime;
+    }
+    if (run.hazardTimer >= kHazardMarkerSeconds) {
+        player.showHazards = false;
+        run.hazardTimer = 0.0f;
+    }
+}
