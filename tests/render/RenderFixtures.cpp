@@ -6,6 +6,24 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+SceneRig::SceneRig(int w, int h)
+    : width(w), height(h), camera(player),
+      renderer(camera, static_cast<uint32_t>(w), static_cast<uint32_t>(h)) {}
+
+void SceneRig::lookFrom(const glm::vec3& eye, const glm::vec3& target) {
+    camera.freeLook = true;
+    camera.position = eye;
+    camera.front = glm::normalize(target - eye);
+    renderer.updateMatrices(glm::vec3(0.1f));
+}
+
+glm::ivec2 SceneRig::pixelOf(const glm::vec3& world) const {
+    const glm::vec4 clip = renderer.projectionMatrix * renderer.viewMatrix * glm::vec4(world, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {static_cast<int>((ndc.x * 0.5f + 0.5f) * static_cast<float>(width)),
+            static_cast<int>((ndc.y * 0.5f + 0.5f) * static_cast<float>(height))};
+}
+
 ColourTarget::ColourTarget(int w, int h) : width(w), height(h) {
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

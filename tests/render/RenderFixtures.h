@@ -10,7 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "physics/Camera.h"
+#include "physics/Player.h"
+#include "render/Renderer.h"
+
 class Shader;
+
+// A free-flight camera and the renderer fed by it, for a target of width x height.
+struct SceneRig {
+    SceneRig(int width, int height);
+    // Puts the eye at `eye` looking at `target` and recomputes the frame's matrices.
+    void lookFrom(const glm::vec3& eye, const glm::vec3& target);
+    // The pixel a world point lands on.
+    glm::ivec2 pixelOf(const glm::vec3& world) const;
+
+    int width;
+    int height;
+    Player player;
+    Camera camera;
+    Renderer renderer;
+};
 
 // RGBA8 colour target with a depth buffer, bound for drawing by bind().
 class ColourTarget {
