@@ -1,0 +1,169 @@
+#shader vertex
+#version 330 core
+// The skinned characters: four bone influences per vertex, lit and shadowed like the level.
+layout (location = 0) in vec3 aPos;
+layout (location = 1) in vec3 aNormal;
+layout (location = 2) in vec2 aTexCoords;
+layout (location = 3) in ivec4 aBoneIds;
+layout (location = 4) in vec4 aWeights;
+
+const int MAX_BONES = 100;
+uniform mat4 model;
+uniform mat4 view;
+uniform mat4 projection;
+uniform mat4 bones[MAX_BONES];
+
+out vec3 FragPos;
+out vec3 Normal;
+out vec2 TexCoords;
+
+mat4 skinMatrix()
+{
+    float total = aWeights.x + aWeights.y + aWeights.z + aWeights.w;
+    if (total <= 0.0001)
+        return mat4(1.0); // a mesh no bone moves
+    ivec4 ids = clamp(aBoneIds, 0, MAX_BONES - 1);
+    mat4 skin = bones[ids.x] * aWeights.x + bones[ids.y] * aWeights.y
+              + bones[ids.z] * aWeights.z + bones[ids.w] * aWeights.w;
+    // Influences past the fourth were dropped: spread what is left over the full weight.
+    return skin * (1.0 / total);
+}
+
+void main()
+{
+    mat4 world = model * skinMatrix();
+    vec4 worldPos = world * vec4(aPos, 1.0);
+    FragPos = worldPos.xyz;
+    Normal = mat3(world) * aNormal;
+    TexCoords = aTexCoords;
+    gl_Position = projection * view * worldPos;
+}
+
+#shader fragment
+#version 330 core
+layout (location = 0) out vec4 FragColor;
+layout (location = 1) out vec4 BrightColor;
+
+in vec3 FragPos;
+in vec3 Normal;
+in vec2 TexCoords;
+
+// No 2D sampler may share unit 1 with the cube map, so specular maps are not read here; the
+// highlight strength follows the surface's own brightness instead.
+uniform sampler2D texture_diffuse1;
+
+struct PointLight {
+    vec3 position;
+    vec3 ambient;
+    vec3 diffuse;
+    vec3 specular;
+    float constant;
+    float linear;
+    float quadratic;
+};
+
+const int NR_POINT_LIGHTS = 8;
+// Most lamps have no constant attenuation term: keep the light finite right at the lamp.
+const float MIN_ATTENUATION_DENOMINATOR = 0.05;
+
+uniform PointLight pointLights[NR_POINT_LIGHTS];
+uniform vec3 viewPos;
+uniform float shininess;
+uniform vec3 brightness;
+
+struct Lighting {
+    vec3 ambient;
+    vec3 direct;
+};
+
+// Blinn-Phong sum of the eight lamps, ambient and direct parts apart so shadows can dim the
+// latter only.
+Lighting lamps(vec3 fragPos, vec3 normal, vec3 albedo, vec3 specularMask)
+{
+    vec3 viewDir = normalize(viewPos - fragPos);
+    Lighting sum = Lighting(vec3(0.0), vec3(0.0));
+    for (int i = 0; i < NR_POINT_LIGHTS; ++i) {
+        vec3 toLight = pointLights[i].position - fragPos;
+        float dist = length(toLight);
+        vec3 lightDir = toLight / max(dist, 0.0001);
+        float attenuation = 1.0 / max(pointLights[i].constant + pointLights[i].linear * dist
+                                      + pointLights[i].quadratic * dist * dist,
+                                      MIN_ATTENUATION_DENOMINATOR);
+        float diff = max(dot(normal, lightDir), 0.0);
+        vec3 halfway = normalize(lightDir + viewDir);
+        float spec = diff > 0.0 ? pow(max(dot(normal, halfway), 0.0), shininess) : 0.0;
+        sum.ambient += attenuation * pointLights[i].ambient * albedo;
+        sum.direct += attenuation * (pointLights[i].diffuse * diff * albedo
+                                     + pointLights[i].specular * spec * specularMask);
+    }
+    // The scene brightness is a floor under everything, lamps or not.
+    sum.ambient += brightness * albedo;
+    return sum;
+}
+
+// Scene colour to output 0; what shines past white (lamps, surfaces right by a lamp) to output 1.
+void writeColour(vec3 color)
+{
+    FragColor = vec4(color, 1.0);
+    float luminance = dot(color, vec3(0.2126, 0.7152, 0.0722));
+    BrightColor = vec4(color * smoothstep(0.8, 1.2, luminance), 1.0);
+}
+uniform samplerCube depthMap;
+uniform vec3 lightPos;
+uniform float far_plane;
+uniform int shadows;
+
+// Mirrors the depth program: the cube holds perspective depth along each face's axis with this
+// near plane and far_plane.
+const float SHADOW_NEAR = 0.5;
+// The shadow light stands for the light from above; the lamps still reach shadowed places from
+// the side, so a full shadow keeps a quarter of their direct light.
+const float SHADOW_STRENGTH = 0.75;
+
+float axisDistance(vec3 fromLight)
+{
+    vec3 a = abs(fromLight);
+    return max(a.x, max(a.y, a.z));
+}
+
+float storedAxisDistance(vec3 fromLight)
+{
+    float ndc = texture(depthMap, fromLight).r * 2.0 - 1.0;
+    return 2.0 * far_plane * SHADOW_NEAR / ((far_plane + SHADOW_NEAR) - ndc * (far_plane - SHADOW_NEAR));
+}
+
+// 0 lit ... 1 in shadow. Four taps spread in the surface's own plane (so a flat receiver
+// compares against itself at every tap), lifted along the normal by about one shadow texel:
+// no acne on lit floors, and the lift is too small to detach shadows from their casters.
+float shadowAmount(vec3 fragPos, vec3 normal)
+{
+    if (shadows == 0)
+        return 0.0;
+    vec3 fromLight = fragPos - lightPos;
+    float texel = 2.0 * axisDistance(fromLight) / float(textureSize(depthMap, 0).x);
+    // Lift towards the light's side of the surface, whichever way the surface faces.
+    if (dot(normal, fromLight) > 0.0)
+        normal = -normal;
+    vec3 side = normalize(cross(normal, abs(normal.y) < 0.99 ? vec3(0.0, 1.0, 0.0)
+                                                             : vec3(1.0, 0.0, 0.0)));
+    vec3 across = cross(normal, side);
+    vec3 base = fromLight + normal * (1.5 * texel);
+    // Where the light grazes the surface one texel spans a longer run of depths.
+    float cosine = max(dot(normal, normalize(-fromLight)), 0.125);
+    float bias = texel * (0.5 + 0.5 * sqrt(1.0 - cosine * cosine) / cosine);
+    float shadow = 0.0;
+    const vec2 taps[4] = vec2[](vec2(-0.5, -1.5), vec2(1.5, -0.5), vec2(0.5, 1.5), vec2(-1.5, 0.5));
+    for (int i = 0; i < 4; ++i) {
+        vec3 p = base + (side * taps[i].x + across * taps[i].y) * texel;
+        shadow += axisDistance(p) - bias > storedAxisDistance(p) ? 1.0 : 0.0;
+    }
+    return shadow * 0.25;
+}
+
+void main()
+{
+    vec3 albedo = texture(texture_diffuse1, TexCoords).rgb;
+    vec3 normal = normalize(Normal);
+    Lighting light = lamps(FragPos, normal, albedo, albedo);
+    writeColour(light.ambient + (1.0 - SHADOW_STRENGTH * shadowAmount(FragPos, normal)) * light.direct);
+}

@@ -1,0 +1,115 @@
+#include "render/BloomTargets.h"
+
+#include "render/FramebufferStatus.h"
+#include "render/Shader.h"
+
+#include <glad/gl.h>
+
+namespace {
+// 8-bit colour: whatever the lit programs write above 1.0 is stored as 1.0.
+void allocateColourTexture(GLuint texture, int32_t width, int32_t height) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+} // namespace
+
+void BloomTargets::createBloomTargets(int32_t width, int32_t height) {
+    targetWidth = width;
+    targetHeight = height;
+    glGenFramebuffers(1, &sceneFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+    glGenTextures(2, colorTextures.data());
+    for (GLenum i = 0; i < 2; ++i) {
+        allocateColourTexture(colorTextures[i], width, height);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
+                               colorTextures[i], 0);
+    }
+    glGenRenderbuffers(1, &depthRenderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRenderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              depthRenderbuffer);
+    const GLenum drawBuffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, drawBuffers);
+    reportIncompleteFramebuffer(kBloomFramebufferLine);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    glGenFramebuffers(2, pingpongFramebuffers.data());
+    glGenTextures(2, pingpongTextures.data());
+    for (int i = 0; i < 2; ++i) {
+        glBindFramebuffer(GL_FRAMEBUFFER, pingpongFramebuffers[i]);
+        allocateColourTexture(pingpongTextures[i], width, height);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               pingpongTextures[i], 0);
+        reportIncompleteFramebuffer(kBloomFramebufferLine);
+    }
+}
+
+void BloomTargets::bindForScene() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void BloomTargets::unbind() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void BloomTargets::blurAndComposite(const Shader& blur, const Shader& final) {
+    // The blur's "image" sampler reads unit 0; the frame may have left another unit active.
+    glActiveTexture(GL_TEXTURE0);
+    blur.use();
+    int horizontal = 1;
+    bool first = true;
+    for (int pass = 0; pass < kBlurPasses; ++pass) {
+        glBindFramebuffer(GL_FRAMEBUFFER, pingpongFramebuffers[horizontal]);
+        blur.setInt("horizontal", horizontal);
+        glBindTexture(GL_TEXTURE_2D, first ? colorTextures[1] : pingpongTextures[1 - horizontal]);
+        drawQuad();
+        horizontal = 1 - horizontal;
+        first = false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    final.use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, colorTextures[0]);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, pingpongTextures[1 - horizontal]);
+    final.setFloat("exposure", kBloomExposure);
+    drawQuad();
+}
+
+void BloomTargets::drawQuad() {
+    if (quadVertexArray == 0) {
+        // x, y, z, u, v per corner, in triangle-strip order.
+        static const float kQuad[] = {-1.0f, 1.0f, 0.0f,  0.0f, 1.0f, -1.0f, -1.0f,
+                                      0.0f,  0.0f, 0.0f,  1.0f, 1.0f, 0.0f,  1.0f,
+                                      1.0f,  1.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+        glGenVertexArrays(1, &quadVertexArray);
+        glGenBuffers(1, &quadVertexBuffer);
+        glBindVertexArray(quadVertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(kQuad), kQuad, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                              reinterpret_cast<void*>(3 * sizeof(float)));
+    }
+    glBindVertexArray(quadVertexArray);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+}
+
+void BloomTargets::releaseTargets() {
+    glDeleteFramebuffers(1, &sceneFramebuffer);
+    glDeleteRenderbuffers(1, &depthRenderbuffer);
+    glDeleteFramebuffers(2, pingpongFramebuffers.data());
+    sceneFramebuffer = 0;
+    depthRenderbuffer = 0;
+    pingpongFramebuffers = {};
+}
