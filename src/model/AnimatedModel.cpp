@@ -1,6 +1,7 @@
 #include "model/AnimatedModel.h"
 
 #include "model/MaterialTextures.h"
+#include "model/NodeWalk.h"
 #include "model/TextureImage.h"
 #include "model/TriangleIndices.h"
 
@@ -75,14 +76,8 @@ void AnimatedModel::loadFromFile(const std::string& path) {
 }
 
 void AnimatedModel::collectNodeMeshes(const aiNode* node, const aiScene* source) {
-    for (unsigned int i = 0; i < node->mNumMeshes; ++i) {
-        if (node->mMeshes[i] < source->mNumMeshes) {
-            meshes.push_back(buildMesh(source->mMeshes[node->mMeshes[i]], source));
-        }
-    }
-    for (unsigned int i = 0; i < node->mNumChildren; ++i) {
-        collectNodeMeshes(node->mChildren[i], source);
-    }
+    forEachNodeMesh(node, source,
+                    [&](const aiMesh* mesh) { meshes.push_back(buildMesh(mesh, source)); });
 }
 
 RiggedMesh AnimatedModel::buildMesh(const aiMesh* mesh, const aiScene* source) {

@@ -1,6 +1,7 @@
 #include "model/Model.h"
 
 #include "model/MaterialTextures.h"
+#include "model/NodeWalk.h"
 #include "model/TangentBasis.h"
 #include "model/TextureImage.h"
 #include "model/TriangleIndices.h"
@@ -45,15 +46,8 @@ void Model::loadFromFile(const std::string& path) {
 }
 
 void Model::collectNodeMeshes(const aiNode* node, const aiScene* scene) {
-    for (unsigned int i = 0; i < node->mNumMeshes; ++i) {
-        // A node naming a mesh the scene does not have is skipped rather than read past the list.
-        if (node->mMeshes[i] < scene->mNumMeshes) {
-            meshes.push_back(buildMesh(scene->mMeshes[node->mMeshes[i]], scene));
-        }
-    }
-    for (unsigned int i = 0; i < node->mNumChildren; ++i) {
-        collectNodeMeshes(node->mChildren[i], scene);
-    }
+    forEachNodeMesh(node, scene,
+                    [&](const aiMesh* mesh) { meshes.push_back(buildMesh(mesh, scene)); });
 }
 
 Mesh Model::buildMesh(const aiMesh* mesh, const aiScene* scene) {

@@ -46,6 +46,28 @@ aiMatrix4x4 uploadedBone(const Shader& shader, int i) {
     return m;
 }
 
+// Every vertex of the mesh wholly on bone "Mover", whose x slides from 0 at tick 0 to `reach` at
+// tick duration / 2 (the animation runs on to `duration`).
+SceneSpec slidingScene(MeshSpec mesh, double duration, double ticksPerSecond, float reach) {
+    mesh.bones = {{"Mover", aiMatrix4x4(), {}}};
+    for (unsigned int v = 0; v < mesh.positions.size(); ++v) {
+        mesh.bones[0].weights.push_back({v, 1.0f});
+    }
+    SceneSpec spec;
+    spec.meshes = {mesh};
+    spec.root = NodeSpec{"root", aiMatrix4x4(), {0}, {NodeSpec{"Mover", aiMatrix4x4(), {}, {}}}};
+    AnimationSpec slide;
+    slide.duration = duration;
+    slide.ticksPerSecond = ticksPerSecond;
+    slide.channels = {
+        {"Mover",
+         {aiVectorKey(0, aiVector3D(0, 0, 0)), aiVectorKey(duration / 2, aiVector3D(reach, 0, 0))},
+         {},
+         {}}};
+    spec.animation = slide;
+    return spec;
+}
+
 class AnimatedModelTest : public GlTest {
 protected:
     std::string writeScene(const SceneSpec& spec, const std::string& name) {
@@ -158,28 +180,16 @@ TEST_F(AnimatedModelTest, InfluencesKeepFourSlotsAndSurviveMalformedWeights) {
     for (const RiggedMesh& mesh : model.meshes) {
         EXPECT_EQ(3u, mesh.indices.size());
     }
-    // A rate of 0 in the file means 25 ticks a second.
-    EXPECT_FLOAT_EQ(25.0f, model.ticksPerSecond);
     const std::vector<std::string> lines = console.lines();
     EXPECT_EQ(2, std::count(lines.begin(), lines.end(), "        A"));
 }
 
 TEST_F(AnimatedModelTest, TheTicksPerSecondOfAZeroRateFileAre25) {
-    SceneSpec spec;
-    spec.meshes = {triangleMesh()};
-    spec.meshes[0].bones = {{"Mover", aiMatrix4x4(), {{0, 1.0f}}}};
-    spec.root = NodeSpec{"root", aiMatrix4x4(), {0}, {NodeSpec{"Mover", aiMatrix4x4(), {}, {}}}};
-    AnimationSpec walk;
-    walk.duration = 50.0;
-    walk.channels = {{"Mover",
-                      {aiVectorKey(0, aiVector3D(0, 0, 0)), aiVectorKey(50, aiVector3D(5, 0, 0))},
-                      {},
-                      {}}};
-    spec.animation = walk;
+    const SceneSpec spec = slidingScene(triangleMesh(), 50.0, 0.0, 5.0f);
     CaptureStdout quiet;
     AnimatedModel model(writeScene(spec, "rate.assbin"));
     EXPECT_FLOAT_EQ(25.0f, model.ticksPerSecond);
-    model.evaluatePose(1.0); // 25 ticks: halfway
+    model.evaluatePose(0.5); // 12.5 ticks: halfway to the key at 25
     EXPECT_NEAR(2.5f, model.bones[0].final.a4, 1e-5f);
 }
 
@@ -240,23 +250,12 @@ void main() {
 }
 
 TEST_F(AnimatedModelTest, TheSkinnedMeshMovesOnScreenWithItsBone) {
-    // A quad over the left half of the view, wholly on "Mover", which slides one unit right
-    // over ten ticks at one tick a second.
-    SceneSpec spec;
+    // A quad over the left half of the view, sliding one unit right over ten ticks at one tick a
+    // second.
     MeshSpec quad;
     quad.positions = {{-1, -1, 0}, {0, -1, 0}, {0, 1, 0}, {-1, 1, 0}};
     quad.faces = {{0, 1, 2}, {0, 2, 3}};
-    quad.bones = {{"Mover", aiMatrix4x4(), {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}}}};
-    spec.meshes = {quad};
-    spec.root = NodeSpec{"root", aiMatrix4x4(), {0}, {NodeSpec{"Mover", aiMatrix4x4(), {}, {}}}};
-    AnimationSpec slide;
-    slide.duration = 20.0;
-    slide.ticksPerSecond = 1.0;
-    slide.channels = {{"Mover",
-                       {aiVectorKey(0, aiVector3D(0, 0, 0)), aiVectorKey(10, aiVector3D(1, 0, 0))},
-                       {},
-                       {}}};
-    spec.animation = slide;
+    const SceneSpec spec = slidingScene(quad, 20.0, 1.0, 1.0f);
     CaptureStdout quiet;
     AnimatedModel model(writeScene(spec, "slide.assbin"));
     const Shader shader = skinningProgram("slide");
