@@ -163,10 +163,19 @@ Stage* stage() {
     return made;
 }
 
-void BM_AnimatedDraw(benchmark::State& state) {
+// The stage, or null after marking the benchmark skipped.
+Stage* readyStage(benchmark::State& state) {
     Stage* s = stage();
     if (s == nullptr || s->character->boneCount != kBones) {
         state.SkipWithError("no GL context or character: run under xvfb-run");
+        return nullptr;
+    }
+    return s;
+}
+
+void BM_AnimatedDraw(benchmark::State& state) {
+    Stage* s = readyStage(state);
+    if (s == nullptr) {
         return;
     }
     s->shader.use();
@@ -181,9 +190,8 @@ BENCHMARK(BM_AnimatedDraw);
 
 // What the frame pays per character and pass: the 100 location look-ups, then the draw.
 void BM_RefreshAndDraw(benchmark::State& state) {
-    Stage* s = stage();
-    if (s == nullptr || s->character->boneCount != kBones) {
-        state.SkipWithError("no GL context or character: run under xvfb-run");
+    Stage* s = readyStage(state);
+    if (s == nullptr) {
         return;
     }
     s->shader.use();
@@ -198,9 +206,8 @@ BENCHMARK(BM_RefreshAndDraw);
 
 // The pose alone, without GL, at a spread of clock readings.
 void BM_EvaluatePose(benchmark::State& state) {
-    Stage* s = stage();
-    if (s == nullptr || s->character->boneCount != kBones) {
-        state.SkipWithError("no GL context or character: run under xvfb-run");
+    Stage* s = readyStage(state);
+    if (s == nullptr) {
         return;
     }
     double seconds = 0.0;
