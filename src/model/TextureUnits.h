@@ -1,0 +1,18 @@
+#pragma once
+// Binding a mesh's textures for one draw: texture i goes to unit i, and its sampler uniform is
+// named after its type, numbered per type from 1 (texture_diffuse1, texture_diffuse2,
+// texture_specular1, ...). Static and skinned meshes number different sets of types.
+#include "model/Texture.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Binds every texture to the unit of its position and sets its sampler on the current program
+// (`programId` is only used to look the names up). Types outside `numberedTypes` get their bare
+// type name as sampler name.
+void bindMeshTextures(uint32_t programId, const std::vector<Texture>& textures,
+                      const std::vector<std::string>& numberedTypes);
+
+// Unbinds units 0 to count - 1; the last of them stays the active unit.
+void unbindMeshTextures(size_t count);
