@@ -272,9 +272,10 @@ uint32_t CapsuleController::move(const glm::vec3& displacement, float minDistanc
 
     // 3. Settle: undo the lift and fall; a walkable surface underneath ends the move on ground,
     //    a steep one is slid down.
-    const btScalar downMove = lifted + std::max(-rise, btScalar(0));
+    const btScalar stepLifted = lift > 0 ? lifted : btScalar(0);
+    const btScalar downMove = stepLifted + std::max(-rise, btScalar(0));
     if (downMove > 0) {
-        const bool moves = lifted > 0 || downMove > minDistance;
+        const bool moves = stepLifted > 0 || downMove > minDistance;
         btVector3 remaining = -up_ * downMove;
         for (int i = 0; i < kSlideIterations && !remaining.fuzzyZero(); ++i) {
             const SweepHit hit = sweep(centre, centre + remaining);
