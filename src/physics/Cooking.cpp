@@ -144,8 +144,8 @@ std::unique_ptr<CookedConvexMesh> Cooking::cookConvexMesh(const std::vector<floa
     for (int i = 0; i < source.vertices.size(); ++i) {
         cooked->shape->addPoint(toBody * source.vertices[i], false);
     }
-    cooked->shape->recalcLocalAabb();
     cooked->shape->setMargin(kHullMargin);
+    cooked->shape->recalcLocalAabb();
     cooked->shape->initializePolyhedralFeatures();
     return cooked;
 }
