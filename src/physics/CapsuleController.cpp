@@ -39,16 +39,15 @@ public:
         if (result.m_hitCollisionObject == self_) {
             return m_closestHitFraction;
         }
-        const btVector3 normal =
-            normalInWorldSpace
-                ? result.m_hitNormalLocal
-                : result.m_hitCollisionObject->getWorldTransform().getBasis() *
-                      result.m_hitNormalLocal;
+        const btVector3 normal = normalInWorldSpace
+                                     ? result.m_hitNormalLocal
+                                     : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                           result.m_hitNormalLocal;
         if (normal.dot(motion_) >= 0) {
             return m_closestHitFraction;
         }
-        triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex
-                                                      : -1;
+        triangle =
+            result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
         return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
     }
 
@@ -73,7 +72,7 @@ public:
         if (distance < depth) {
             depth = distance;
             outward = wrap0->getCollisionObject() == probe_ ? point.m_normalWorldOnB
-                                                             : -point.m_normalWorldOnB;
+                                                            : -point.m_normalWorldOnB;
         }
         return 0;
     }
@@ -143,8 +142,8 @@ btVector3 CapsuleController::footAt(const btVector3& centre) const {
 }
 
 void CapsuleController::getShapeLocalPose(glm::quat& rotation, glm::vec3& offset) const {
-    const btTransform& t = static_cast<const btCompoundShape*>(actor_.ownShape.get())
-                               ->getChildTransform(0);
+    const btTransform& t =
+        static_cast<const btCompoundShape*>(actor_.ownShape.get())->getChildTransform(0);
     const btQuaternion q = t.getRotation();
     rotation = glm::quat(q.w(), q.x(), q.y(), q.z());
     offset = glm::vec3(t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z());

@@ -23,7 +23,7 @@ constexpr uint32_t Down = 4;
 } // namespace ControllerCollisionFlag
 
 struct CapsuleControllerDesc {
-    glm::dvec3 position{0.0};     // capsule centre
+    glm::dvec3 position{0.0}; // capsule centre
     glm::vec3 upDirection{0.0f, 1.0f, 0.0f};
     float slopeLimit = 0.70710677f; // cosine of the steepest walkable slope
     float contactOffset = 0.001f;   // skin kept between the capsule and what it touches

@@ -17,8 +17,8 @@ btVector3 CookedTriangleMesh::faceNormal(int triangle) const {
 }
 
 std::unique_ptr<CookedTriangleMesh> Cooking::cookTriangleMesh(std::vector<float> positions,
-                                                             const std::vector<uint32_t>& indices,
-                                                             size_t triangleCount) const {
+                                                              const std::vector<uint32_t>& indices,
+                                                              size_t triangleCount) const {
     const size_t vertexCount = positions.size() / 3;
     auto cooked = std::make_unique<CookedTriangleMesh>();
     const size_t available = std::min(triangleCount, indices.size() / 3);
@@ -26,9 +26,9 @@ std::unique_ptr<CookedTriangleMesh> Cooking::cookTriangleMesh(std::vector<float>
     for (size_t t = 0; t < available; ++t) {
         const uint32_t* tri = &indices[3 * t];
         if (tri[0] < vertexCount && tri[1] < vertexCount && tri[2] < vertexCount) {
-            cooked->indices.insert(cooked->indices.end(), {static_cast<int>(tri[0]),
-                                                           static_cast<int>(tri[1]),
-                                                           static_cast<int>(tri[2])});
+            cooked->indices.insert(
+                cooked->indices.end(),
+                {static_cast<int>(tri[0]), static_cast<int>(tri[1]), static_cast<int>(tri[2])});
         }
     }
     if (cooked->indices.empty()) {
@@ -37,10 +37,10 @@ std::unique_ptr<CookedTriangleMesh> Cooking::cookTriangleMesh(std::vector<float>
     cooked->positions = std::move(positions);
     cooked->meshInterface = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(cooked->indices.size() / 3), cooked->indices.data(),
-        static_cast<int>(3 * sizeof(int)), static_cast<int>(vertexCount),
-        cooked->positions.data(), static_cast<int>(3 * sizeof(float)));
-    cooked->shape = std::make_unique<btBvhTriangleMeshShape>(cooked->meshInterface.get(), true,
-                                                             true);
+        static_cast<int>(3 * sizeof(int)), static_cast<int>(vertexCount), cooked->positions.data(),
+        static_cast<int>(3 * sizeof(float)));
+    cooked->shape =
+        std::make_unique<btBvhTriangleMeshShape>(cooked->meshInterface.get(), true, true);
     // Without the edge table, bodies sliding over the mesh catch on the edges between its
     // triangles.
     cooked->edgeInfo = std::make_unique<btTriangleInfoMap>();
@@ -124,7 +124,8 @@ void massProperties(const btConvexHullComputer& hull, btTransform& principal, bt
 
 } // namespace
 
-std::unique_ptr<CookedConvexMesh> Cooking::cookConvexMesh(const std::vector<float>& positions) const {
+std::unique_ptr<CookedConvexMesh>
+Cooking::cookConvexMesh(const std::vector<float>& positions) const {
     const std::vector<btVector3> corners = hullCorners(positions);
     btConvexHullComputer full;
     if (corners.empty() || !computeHull(corners, 0, full)) {
@@ -136,8 +137,8 @@ std::unique_ptr<CookedConvexMesh> Cooking::cookConvexMesh(const std::vector<floa
     // The shape's margin pads it outwards; shrink the hull by the margin so the padded shape
     // matches the model's surface.
     btConvexHullComputer shrunk;
-    const bool shrinkHeld = computeHull(corners, kHullMargin, shrunk) &&
-                            shrunk.vertices.size() <= kHullVertexLimit;
+    const bool shrinkHeld =
+        computeHull(corners, kHullMargin, shrunk) && shrunk.vertices.size() <= kHullVertexLimit;
     const btConvexHullComputer& source = shrinkHeld ? shrunk : full;
     const btTransform toBody = cooked->principal.inverse();
     cooked->shape = std::make_unique<btConvexHullShape>();

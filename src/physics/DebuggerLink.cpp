@@ -13,7 +13,9 @@ namespace {
 constexpr size_t kMaxPending = 256 * 1024;
 } // namespace
 
-DebuggerLink::~DebuggerLink() { close(); }
+DebuggerLink::~DebuggerLink() {
+    close();
+}
 
 bool DebuggerLink::connect(const char* address, uint16_t port, int timeoutMilliseconds) {
     close();
@@ -57,8 +59,8 @@ void DebuggerLink::sendRecord(const std::string& record) {
 
 void DebuggerLink::flush() {
     while (!pending_.empty()) {
-        const ssize_t sent = ::send(socket_, pending_.data(), pending_.size(),
-                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t sent =
+            ::send(socket_, pending_.data(), pending_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             pending_.erase(0, static_cast<size_t>(sent));
         } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {

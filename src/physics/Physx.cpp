@@ -24,14 +24,15 @@ btScalar averageRestitution(const btCollisionObject* a, const btCollisionObject*
 
 // Keeps bodies from catching on the edges between the level mesh's triangles.
 bool smoothInternalEdges(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0,
-                         int index0, const btCollisionObjectWrapper* wrap1, int part1,
-                         int index1) {
+                         int index0, const btCollisionObjectWrapper* wrap1, int part1, int index1) {
     btAdjustInternalEdgeContacts(point, wrap1, wrap0, part1, index1);
     btAdjustInternalEdgeContacts(point, wrap0, wrap1, part0, index0);
     return true;
 }
 
-void writeLine(const char* line) { std::cout << line << std::endl; }
+void writeLine(const char* line) {
+    std::cout << line << std::endl;
+}
 
 void appendPose(std::string& record, uint32_t id, const btTransform& t) {
     char line[160];
@@ -45,7 +46,9 @@ void appendPose(std::string& record, uint32_t id, const btTransform& t) {
 
 Physx::Physx() = default;
 
-Physx::~Physx() { releaseAll(); }
+Physx::~Physx() {
+    releaseAll();
+}
 
 bool Physx::initialise() {
     // 1. Foundation: the collision configuration and its memory pools.
@@ -241,8 +244,8 @@ void Physx::reportTouchChanges(std::string* record) {
         const PhysicsActor* b = actorOf(touch.objects[1]);
         const uint32_t flags =
             contactReportFilterShader(a->attributes, a->filter, b->attributes, b->filter);
-        const uint32_t wanted = change == TouchStatus::Found ? PairFlag::NotifyTouchFound
-                                                             : PairFlag::NotifyTouchLost;
+        const uint32_t wanted =
+            change == TouchStatus::Found ? PairFlag::NotifyTouchFound : PairFlag::NotifyTouchLost;
         if ((flags & wanted) == 0) {
             return;
         }
@@ -310,9 +313,8 @@ float Physx::cameraClearance(const glm::vec3& target, const glm::vec3& origin) {
     for (size_t i = 0; i < order.size(); ++i) {
         order[i] = static_cast<int>(i);
     }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return hits.m_hitFractions[a] < hits.m_hitFractions[b];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return hits.m_hitFractions[a] < hits.m_hitFractions[b]; });
     for (int i : order) {
         const btCollisionObject* object = hits.m_collisionObjects[i];
         const PhysicsActor* actor = actorOf(object);

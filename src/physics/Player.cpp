@@ -18,7 +18,9 @@ constexpr float kSpeedRecoveryDelay = 2.0f;
 constexpr double kFootToPosition = 0.1;
 } // namespace
 
-Player::Player() { updateTransform(); }
+Player::Player() {
+    updateTransform();
+}
 
 void Player::update(const KeyPoller& keys, float deltaTime) {
     processInput(keys, deltaTime);
@@ -118,8 +120,9 @@ void Player::orientShape() {
         return;
     }
     // Afterwards turn the laid capsule by the change of facing since the last frame.
-    const float theta = std::atan2(forwardAxis.x * lastForwardAxis.z - forwardAxis.z * lastForwardAxis.x,
-                                   forwardAxis.x * lastForwardAxis.x + forwardAxis.z * lastForwardAxis.z);
+    const float theta =
+        std::atan2(forwardAxis.x * lastForwardAxis.z - forwardAxis.z * lastForwardAxis.x,
+                   forwardAxis.x * lastForwardAxis.x + forwardAxis.z * lastForwardAxis.z);
     const glm::quat turn(std::cos(theta / 2.0f), 0.0f, std::sin(theta / 2.0f), 0.0f);
     glm::quat rotation;
     glm::vec3 offset;

@@ -40,7 +40,7 @@ public:
     bool apexReached = false;
     bool shapeOriented = false;
     bool flyMode = false;
-    SecondsClock clock = nowSeconds; // share the physics world's clock
+    SecondsClock clock = nowSeconds;    // share the physics world's clock
     std::vector<AnimatedModel*> models; // the cub's animated model, drawn at modelMatrix
 
 private:

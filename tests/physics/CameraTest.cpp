@@ -30,8 +30,8 @@ TEST(Camera, PitchAndZoomStayWithinTheirLimits) {
         float yoffset;
         float pitch;
     };
-    for (const PitchCase& c : {PitchCase{(95.0f + 31.7f) / 0.1f, 89.0f},
-                               PitchCase{(-120.0f + 31.7f) / 0.1f, -89.0f}}) {
+    for (const PitchCase& c :
+         {PitchCase{(95.0f + 31.7f) / 0.1f, 89.0f}, PitchCase{(-120.0f + 31.7f) / 0.1f, -89.0f}}) {
         camera.pitch = -31.7f;
         camera.processMouseMovement(0.0f, c.yoffset);
         EXPECT_FLOAT_EQ(camera.pitch, c.pitch);
@@ -79,8 +79,8 @@ TEST(Camera, TheLifeBarHangsLeftOfTheLineOfSightAndShrinksWithLife) {
     Player player;
     Camera camera(player);
     camera.position = glm::vec3(1.0f, 2.0f, 3.0f);
-    const glm::vec3 base = camera.position + 0.10001f * camera.front +
-                           0.038f * glm::cross(camera.front, camera.right);
+    const glm::vec3 base =
+        camera.position + 0.10001f * camera.front + 0.038f * glm::cross(camera.front, camera.right);
     struct Case {
         float fraction;
         float offset;

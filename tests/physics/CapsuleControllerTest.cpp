@@ -116,8 +116,8 @@ TEST(CapsuleController, PushingABodySlowsTheCubByItsMassAndMovesLightOnes) {
         SCOPED_TRACE(c.mass);
         TestWorld world;
         world.addLevel({floorModel()});
-        btRigidBody* box =
-            world.physx.createMovableBody(boxModel({1.0f, 0.0f, -0.2f}, {1.4f, 0.4f, 0.2f}), c.mass);
+        btRigidBody* box = world.physx.createMovableBody(
+            boxModel({1.0f, 0.0f, -0.2f}, {1.4f, 0.4f, 0.2f}), c.mass);
         world.physx.applySpeedLimits({box});
         world.placeCub({0.0f, 0.0f, 0.0f});
         faceAlongX(world.player);

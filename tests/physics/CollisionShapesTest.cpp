@@ -34,7 +34,7 @@ TEST(StaticCollision, OnlyTheFirstMeshsOwnTrianglesAreCooked) {
     model.meshes.push_back(second);
     model.faceCount = 1000; // counted over all meshes: more than the first mesh holds
     model.meshes[0].indices.insert(model.meshes[0].indices.end(), {0, 1, 999}); // no vertex 999
-    Model empty;           // its import failed
+    Model empty;                                                                // its import failed
     CaptureStdout out;
     world.physx.createStaticCollision({empty, model, floorModel()});
     EXPECT_EQ(out.lines(), (std::vector<std::string>{"Physx Static Model created!",

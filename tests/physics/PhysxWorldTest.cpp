@@ -32,6 +32,16 @@ TEST(PhysxWorld, InitialisePrintsTheCreationLinesAndPlacesTheCub) {
     EXPECT_EQ(physx.playerController, nullptr);
 }
 
+TEST(PhysxWorld, TheClockCountsFromTheProgramStart) {
+    // Counting from the machine's uptime would leave a float too coarse for the debounce times.
+    const float first = nowSeconds();
+    EXPECT_GE(first, 0.0f);
+    EXPECT_LT(first, 600.0f);
+    while (nowSeconds() == first) {
+    }
+    EXPECT_LT(nowSeconds() - first, 0.01f) << "fine-grained near the start";
+}
+
 TEST(PhysxWorld, TheAccumulatorRunsWholeFixedSteps) {
     struct Case {
         std::vector<float> frames;
@@ -110,7 +120,8 @@ TEST(PhysxWorld, BodiesTouchingEachOtherDoNotReportButTheCubDoes) {
     EXPECT_EQ(physx.contacts, 1) << "a touch is reported when found, not while it lasts";
 }
 
-// A stand-in debugger: listens on the port the game connects to.
+// A stand-in debugger listening on the port the game connects to. Other test processes may
+// connect too, so it keeps every connection's text apart.
 class Listener {
 public:
     Listener() {
@@ -122,42 +133,46 @@ public:
         address.sin_port = htons(5425);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                     listen(fd_, 1) == 0;
+                     listen(fd_, 8) == 0;
     }
     ~Listener() {
-        if (client_ >= 0) {
-            close(client_);
+        for (const pollfd& p : clients_) {
+            close(p.fd);
         }
         close(fd_);
     }
     bool listening() const { return listening_; }
-    // Whatever arrived within the time-out.
-    std::string read(int timeoutMilliseconds) {
-        if (client_ < 0) {
-            pollfd waiting{fd_, POLLIN, 0};
-            if (poll(&waiting, 1, timeoutMilliseconds) != 1) {
-                return {};
+    // Reads until some connection's text contains `mark` followed by a full record, or time-out.
+    std::string streamWith(const std::string& mark, int timeoutMilliseconds) {
+        for (int waited = 0; waited < timeoutMilliseconds; waited += 10) {
+            pollfd incoming{fd_, POLLIN, 0};
+            if (poll(&incoming, 1, 0) == 1) {
+                clients_.push_back(pollfd{accept(fd_, nullptr, nullptr), POLLIN, 0});
+                texts_.emplace_back();
             }
-            client_ = accept(fd_, nullptr, nullptr);
-        }
-        std::string text;
-        char buffer[4096];
-        pollfd waiting{client_, POLLIN, 0};
-        while (poll(&waiting, 1, timeoutMilliseconds) == 1) {
-            const ssize_t n = recv(client_, buffer, sizeof(buffer), 0);
-            if (n <= 0) {
-                break;
+            poll(clients_.data(), clients_.size(), 10);
+            for (size_t i = 0; i < clients_.size(); ++i) {
+                char buffer[4096];
+                const ssize_t n = (clients_[i].revents & POLLIN) != 0
+                                      ? recv(clients_[i].fd, buffer, sizeof(buffer), 0)
+                                      : 0;
+                if (n > 0) {
+                    texts_[i].append(buffer, static_cast<size_t>(n));
+                }
+                const size_t at = texts_[i].find(mark);
+                if (at != std::string::npos && texts_[i].find("end\n", at) != std::string::npos) {
+                    return texts_[i];
+                }
             }
-            text.append(buffer, static_cast<size_t>(n));
-            timeoutMilliseconds = 50;
         }
-        return text;
+        return {};
     }
 
 private:
     int fd_ = -1;
-    int client_ = -1;
     bool listening_ = false;
+    std::vector<pollfd> clients_;
+    std::vector<std::string> texts_;
 };
 
 TEST(PhysxWorld, ADebuggerListeningReceivesEveryStepAsText) {
@@ -170,16 +185,18 @@ TEST(PhysxWorld, ADebuggerListeningReceivesEveryStepAsText) {
     ASSERT_TRUE(physx.visualDebugger->isConnected());
     btRigidBody* box = physx.createMovableBody(boxModel({0, 0, 0}, {1, 1, 1}), 2.0f);
     ASSERT_NE(box, nullptr);
+    physx.playerController->setPosition({1.2345, 6.789, -3.21});
     physx.stepSimulation(2.0f / 60.0f);
 
-    const std::vector<std::string> lines = splitLines(debugger.read(2000));
-    ASSERT_GE(lines.size(), 8u);
-    EXPECT_EQ(lines[0].rfind("step 1 ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1].rfind("pose 1 -9.26916 14.40000 -15.94790 ", 0), 0u) << lines[1];
+    const std::vector<std::string> lines =
+        splitLines(debugger.streamWith("step 2 0.03333\npose 1 1.23450 ", 2000));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "step 1 0.01667");
+    EXPECT_EQ(lines[1], "pose 1 1.23450 6.78900 -3.21000 0.00000 0.00000 0.00000 1.00000");
     EXPECT_EQ(lines[2].rfind("pose 2 ", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3], "end");
-    EXPECT_EQ(lines[4].rfind("step 2 ", 0), 0u) << lines[4];
-    EXPECT_EQ(lines.back(), "end");
+    EXPECT_EQ(lines[4], "step 2 0.03333");
+    EXPECT_EQ(lines[7], "end");
 }
 
 TEST(PhysxWorld, WithoutADebuggerTheWorldRunsTheSame) {

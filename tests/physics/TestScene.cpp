@@ -84,4 +84,6 @@ void TestWorld::runFrames(int frames, const FakeKeys& keys, float deltaTime) {
     }
 }
 
-glm::vec3 TestWorld::foot() const { return glm::vec3(physx.playerController->getFootPosition()); }
+glm::vec3 TestWorld::foot() const {
+    return glm::vec3(physx.playerController->getFootPosition());
+}

@@ -84,8 +84,10 @@ TEST_F(Triggers, TheCowboyHurtsOnlyAfterTwoQuietSeconds) {
     EXPECT_EQ(world.status.life, 40);
 
     // The cowboy's volume moves with him every frame; the old one leaves the scene.
+    const int objects = world.physx.scene->getNumCollisionObjects();
     const btCollisionObject* moved = trigger(TriggerKind::MovingHazard);
     EXPECT_EQ(world.physx.movingHazardTrigger, moved);
+    EXPECT_EQ(world.physx.scene->getNumCollisionObjects(), objects);
     report(moved, 2.5f);
     EXPECT_EQ(world.status.life, 0);
     EXPECT_EQ(world.status.outcome, Outcome::Lost);
