@@ -3,9 +3,11 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <string>
 
 namespace {
 constexpr const char* kDebuggerAddress = "127.0.0.1";
