@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;
@@ -15,7 +15,9 @@ constexpr float kStartYaw = 1.2f;
 constexpr float kStartPitch = -31.7f;
 } // namespace
 
-Camera::Camera(Player& followed) : player(&followed) { updateVectors(); }
+Camera::Camera(Player& followed) : player(&followed) {
+    updateVectors();
+}
 
 void Camera::updateVectors() {
     const float yawRad = yaw * kDegToRad;
@@ -65,8 +67,8 @@ glm::mat4 Camera::viewMatrix() {
     } else {
         const glm::vec3 p = player->position;
         const glm::vec3 wanted = p - followDistance * front;
-        const float clearance = physics != nullptr ? physics->cameraClearance(wanted, p)
-                                                   : glm::length(wanted - p);
+        const float clearance =
+            physics != nullptr ? physics->cameraClearance(wanted, p) : glm::length(wanted - p);
         // Never put the eye inside the cub, even when a wall stands right behind it.
         const float d = clearance <= 0.0f ? 0.01f : std::min(followDistance, clearance);
         position = p - d * front;

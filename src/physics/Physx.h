@@ -1,14 +1,117 @@
 #pragma once
-// The game's physics world. (Being built: only what the camera needs so far.)
+// The game's one physics world. Lifecycle: construct -> setStatus -> initialise (prints the
+// creation lines, connects the debugger if one listens, creates the cub's controller) ->
+// createStaticCollision / createMovableBody / applySpeedLimits / createTrigger -> stepSimulation
+// once per frame -> releaseAll. Steps are a fixed 1/60 s taken from an accumulator of frame time;
+// after each step the touching pairs are compared with the previous step's and the changes are
+// delivered, in a fixed order, to onContact (the cub meets a movable body) and onTrigger (an
+// object enters or leaves a trigger volume), which change life and outcome of the GameStatus.
+#include "app/GameStatus.h"
+#include "physics/CapsuleController.h"
+#include "physics/Clock.h"
+#include "physics/ContactReports.h"
+#include "physics/Cooking.h"
+#include "physics/DebuggerLink.h"
+#include "physics/PhysicsActor.h"
+#include "physics/PhysicsScene.h"
+
+#include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <memory>
+#include <vector>
+
+class Model;
+
+enum class TriggerKind : int32_t { Hazard = 0, Food = 1, Mother = 2, MovingHazard = 3 };
 
 class Physx {
 public:
-    // Free distance from origin towards target before the first solid hit.
+    Physx();
+    virtual ~Physx();
+    Physx(const Physx&) = delete;
+    Physx& operator=(const Physx&) = delete;
+
+    void setStatus(GameStatus* gameStatus) { status = gameStatus; }
+    // Creates the world and the cub's controller; false when a creation step failed, in which
+    // case the world stays empty and every later operation does nothing.
+    bool initialise();
+    void stepSimulation(float deltaTime);
+    void releaseAll();
+
+    // One fixed triangle mesh per model, at the model's own coordinates, in list order.
+    void createStaticCollision(const std::vector<const Model*>& models);
+    void createStaticCollision(const std::vector<Model>& models);
+    // A movable convex body of exactly this mass at the model's own coordinates; null when the
+    // model gives no hull (callers skip null entries).
+    btRigidBody* createMovableBody(const Model& model, float mass);
+    // Heavier rocks and boxes get lower speed caps; null entries are skipped.
+    void applySpeedLimits(const std::vector<btRigidBody*>& bodies);
+    float bodyMass(const btRigidBody* body) const;
+    // A body's pose as a model matrix (rotation and translation), and setting it back (wakes the
+    // body; its velocities stay).
+    glm::mat4 globalPose(const btRigidBody* body) const;
+    void setGlobalPose(btRigidBody* body, const glm::mat4& pose);
+
+    const btCollisionObject* createTrigger(const glm::vec3& position, const glm::vec3& halfExtents,
+                                           TriggerKind kind);
+    virtual void onContact(const ContactPairHeader& header, const ContactPair* pairs,
+                           uint32_t count);
+    virtual void onTrigger(const TriggerPair* pairs, uint32_t count);
+    bool isEatenFoodPosition(const glm::vec3& position) const;
+    void resetTriggerState();
+
+    // Free distance from origin towards target before the first solid hit (triggers and the cub
+    // do not count).
     float cameraClearance(const glm::vec3& target, const glm::vec3& origin);
 
+    // The cub's collision actor, or null before initialise.
+    const btCollisionObject* playerActor() const;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> foundation;
+    std::unique_ptr<Cooking> cooking;
+    std::unique_ptr<DebuggerLink> visualDebugger;
+    std::unique_ptr<PhysicsCore> physics;
+    std::unique_ptr<PhysicsScene> scene;
+    CapsuleController* playerController = nullptr; // owned by controllerManager
+    std::unique_ptr<ControllerManager> controllerManager;
     float stepAccumulator = 0.0f;
     float stepSize = 1.0f / 60.0f;
     float playerSpeed = 5.0f;
     float lastContactTime = 0.0f;
+    const btCollisionObject* previousTriggerActor = nullptr;
+    const btCollisionObject* lastTriggerActor = nullptr;
+    float previousTriggerTime = 0.0f;
+    float lastTriggerTime = 0.0f;
+    std::vector<const btCollisionObject*> hazardTriggers;
+    std::vector<const btCollisionObject*> eatenFood;
+    std::vector<const btCollisionObject*> foodTriggers;
+    std::vector<glm::vec3> foodPositions; // parallel to foodTriggers
+    std::vector<glm::vec3> eatenFoodPositions;
+    const btCollisionObject* motherTrigger = nullptr;
+    const btCollisionObject* movingHazardTrigger = nullptr;
+    GameStatus* status = nullptr;
+
+    SecondsClock clock = nowSeconds; // every time stamp of the physics side
+    uint64_t stepCount = 0;          // simulation steps taken so far
+
+private:
+    struct Touch {
+        uint32_t lowId;
+        uint32_t highId;
+        const btCollisionObject* objects[2];
+        bool operator<(const Touch& other) const;
+        bool operator==(const Touch& other) const;
+    };
+
+    PhysicsActor& newActor();
+    void removeActor(const btCollisionObject* object);
+    void simulateOneStep();
+    std::vector<Touch> touchingPairs() const;
+    void reportTouchChanges(std::string* record);
+    void streamStep(std::string& record) const;
+
+    std::vector<std::unique_ptr<PhysicsActor>> actors_;
+    uint32_t nextActorId_ = 1;
+    std::vector<Touch> touching_; // sorted; the previous step's touching pairs
 };

@@ -3,32 +3,149 @@
 #include "app/KeyPoller.h"
 #include "physics/Physx.h"
 
+#include <GLFW/glfw3.h>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-Player::Player() { updateTransform(); }
+namespace {
+constexpr float kFullSpeed = 5.0f;
+constexpr float kFallRate = 0.02f * 250.0f; // constant, no acceleration
+constexpr float kRiseRate = 0.025f * 250.0f;
+constexpr float kJumpHeight = 1.0f;
+constexpr float kJumpInterval = 1.0f;
+constexpr float kMinMoveDistance = 0.01f;
+constexpr float kSpeedRecoveryDelay = 2.0f;
+constexpr double kFootToPosition = 0.1;
+} // namespace
+
+Player::Player() {
+    updateTransform();
+}
 
 void Player::update(const KeyPoller& keys, float deltaTime) {
     processInput(keys, deltaTime);
     updateTransform();
 }
 
+void Player::jump(bool spaceHeld, float deltaTime) {
+    if (!spaceHeld) {
+        return;
+    }
+    const float now = clock();
+    if (!jumping && grounded && (jumpStartTime == 0.0f || now - jumpStartTime > kJumpInterval)) {
+        jumping = true;
+        displacement.y = deltaTime * kRiseRate;
+        jumpStartTime = clock();
+    } else if (jumping && !apexReached) {
+        const float rise = position.y - jumpBaseHeight;
+        if (rise >= 0.0f && rise < kJumpHeight) {
+            displacement.y = deltaTime * kRiseRate;
+        } else if (rise >= kJumpHeight) {
+            apexReached = true;
+        }
+    }
+}
+
 void Player::processInput(const KeyPoller& keys, float deltaTime) {
-    // The controller move is added with the physics world.
-    (void)keys;
-    (void)deltaTime;
+    const float speed = physics != nullptr ? physics->playerSpeed : kFullSpeed;
+    frameStep = speed * deltaTime;
+    displacement = glm::vec3(0.0f);
+    if (!flyMode) {
+        displacement.y = -deltaTime * kFallRate;
+    }
+
+    if (keys.isPressed(GLFW_KEY_W) || keys.isPressed(GLFW_KEY_UP)) {
+        displacement.x = -frameStep * forwardAxis.x;
+        displacement.z = -frameStep * forwardAxis.z;
+    } else if (keys.isPressed(GLFW_KEY_S) || keys.isPressed(GLFW_KEY_DOWN)) {
+        displacement.x = frameStep * forwardAxis.x;
+        displacement.z = frameStep * forwardAxis.z;
+    }
+    // A side key overrides forward and back: with both held the cub only sidesteps.
+    if (keys.isPressed(GLFW_KEY_A) || keys.isPressed(GLFW_KEY_LEFT)) {
+        displacement.x = -frameStep * rightAxis.x;
+        displacement.z = -frameStep * rightAxis.z;
+    } else if (keys.isPressed(GLFW_KEY_D) || keys.isPressed(GLFW_KEY_RIGHT)) {
+        displacement.x = frameStep * rightAxis.x;
+        displacement.z = frameStep * rightAxis.z;
+    }
+
+    const bool space = keys.isPressed(GLFW_KEY_SPACE);
+    const bool descend = keys.isPressed(GLFW_KEY_X);
+    if (space) {
+        if (flyMode) {
+            displacement.y = frameStep;
+        } else {
+            jump(true, deltaTime);
+        }
+    } else if (descend) {
+        if (flyMode) {
+            displacement.y = -frameStep;
+        }
+    } else {
+        if (jumping && grounded) {
+            jumping = false;
+            apexReached = false;
+        }
+        // A jump is measured from where the cub stood when Space was last up.
+        jumpBaseHeight = position.y;
+    }
+
+    if (flyMode || physics == nullptr || physics->playerController == nullptr) {
+        return;
+    }
+    const float now = clock();
+    lastMoveTime = now;
+    CapsuleController& controller = *physics->playerController;
+    const uint32_t flags = controller.move(displacement, kMinMoveDistance, physics->playerSpeed);
+    if (now - physics->lastContactTime > kSpeedRecoveryDelay ||
+        (displacement.x == 0.0f && displacement.z == 0.0f)) {
+        physics->playerSpeed = kFullSpeed;
+    }
+    grounded = (flags & ControllerCollisionFlag::Down) != 0;
+    const glm::dvec3 foot = controller.getFootPosition();
+    position = glm::vec3(glm::dvec3(foot.x, foot.y + kFootToPosition, foot.z));
+}
+
+void Player::orientShape() {
+    CapsuleController& controller = *physics->playerController;
+    if (!shapeOriented) {
+        // A quarter turn about the level axis across the facing lays the capsule along the walk.
+        const float len = std::sqrt(forwardAxis.z * forwardAxis.z + forwardAxis.x * forwardAxis.x);
+        const float s = std::sin(0.7854f);
+        const float c = std::cos(0.7854f);
+        const glm::quat lay(c, -(forwardAxis.z / len) * s, 0.0f, (forwardAxis.x / len) * s);
+        controller.setShapeLocalPose(lay, glm::vec3(0.0f));
+        shapeOriented = true;
+        return;
+    }
+    // Afterwards turn the laid capsule by the change of facing since the last frame.
+    const float theta =
+        std::atan2(forwardAxis.x * lastForwardAxis.z - forwardAxis.z * lastForwardAxis.x,
+                   forwardAxis.x * lastForwardAxis.x + forwardAxis.z * lastForwardAxis.z);
+    const glm::quat turn(std::cos(theta / 2.0f), 0.0f, std::sin(theta / 2.0f), 0.0f);
+    glm::quat rotation;
+    glm::vec3 offset;
+    controller.getShapeLocalPose(rotation, offset);
+    controller.setShapeLocalPose(turn * rotation, turn * offset);
 }
 
 void Player::updateTransform() {
     modelMatrix = glm::translate(glm::mat4(1.0f), position);
     modelMatrix = glm::rotate(modelMatrix, std::atan2(forwardAxis.x, forwardAxis.z),
                               glm::vec3(0.0f, 1.0f, 0.0f));
+    if (physics != nullptr && physics->playerController != nullptr) {
+        orientShape();
+    }
     lastForwardAxis = forwardAxis;
 }
 
 void Player::respawn() {
     position = startPosition;
     showHazards = false;
+    if (physics != nullptr && physics->playerController != nullptr) {
+        physics->playerController->setPosition(glm::dvec3(startPosition));
+    }
     rightAxis = glm::vec3(1.0f, 0.0f, 0.0f);
     forwardAxis = glm::vec3(0.0f, 0.0f, 1.0f);
     lastForwardAxis = glm::vec3(0.0f);

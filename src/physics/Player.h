@@ -1,6 +1,9 @@
 #pragma once
-// The bear cub: turns the movement keys into one capsule move per frame and keeps the model
-// matrix that draws it.
+// The bear cub: turns the movement keys into one capsule move per frame (camera-relative walking,
+// a constant fall, a held-key jump), follows the controller's foot and keeps the model matrix that
+// draws it. Attach `physics` once the world is initialised; until then only the matrix is built.
+#include "physics/Clock.h"
+
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <vector>
@@ -13,6 +16,7 @@ class Player {
 public:
     Player();
 
+    // One frame: input and move, then the model matrix and the body's facing.
     void update(const KeyPoller& keys, float deltaTime);
     void processInput(const KeyPoller& keys, float deltaTime);
     void updateTransform();
@@ -29,12 +33,17 @@ public:
     Physx* physics = nullptr; // attached once the physics world exists
     float frameStep = 0.0f;
     float jumpBaseHeight = 12.4f;
-    float jumpStartTime = 0.0f;
+    float jumpStartTime = 0.0f; // 0: no jump yet
     float lastMoveTime = 0.0f;
     bool grounded = true;
     bool jumping = false;
     bool apexReached = false;
     bool shapeOriented = false;
     bool flyMode = false;
+    SecondsClock clock = nowSeconds;    // share the physics world's clock
     std::vector<AnimatedModel*> models; // the cub's animated model, drawn at modelMatrix
+
+private:
+    void jump(bool spaceHeld, float deltaTime);
+    void orientShape();
 };

@@ -1,0 +1,130 @@
+// The following camera: its vectors, mouse and scroll limits, eye placement and overlays.
+#include "TestScene.h"
+
+#include "physics/Camera.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST(Camera, StartsLookingDownAlongXAndHandsTheCubItsAxes) {
+    Player player;
+    Camera camera(player);
+    expectNear(camera.front, {0.8506f, -0.5255f, 0.0178f}, 1e-4f);
+    expectNear(camera.right, glm::normalize(glm::cross(camera.front, {0, 1, 0})), 1e-6f);
+    EXPECT_EQ(player.rightAxis, camera.right);
+    expectNear(player.forwardAxis, glm::normalize(glm::vec3(-0.8506f, 0, -0.0178f)), 1e-4f);
+}
+
+TEST(Camera, PitchAndZoomStayWithinTheirLimits) {
+    Player player;
+    Camera camera(player);
+    struct PitchCase {
+        float yoffset;
+        float pitch;
+    };
+    for (const PitchCase& c :
+         {PitchCase{(95.0f + 31.7f) / 0.1f, 89.0f}, PitchCase{(-120.0f + 31.7f) / 0.1f, -89.0f}}) {
+        camera.pitch = -31.7f;
+        camera.processMouseMovement(0.0f, c.yoffset);
+        EXPECT_FLOAT_EQ(camera.pitch, c.pitch);
+    }
+    struct ZoomCase {
+        float zoom;
+        float offset;
+        float result;
+    };
+    for (const ZoomCase& c : {ZoomCase{45, 50, 1}, ZoomCase{1, -3, 4}, ZoomCase{45, -5, 45}}) {
+        camera.zoom = c.zoom;
+        camera.scrollZoom(c.offset);
+        EXPECT_FLOAT_EQ(camera.zoom, c.result);
+    }
+}
+
+TEST(Camera, TheEyeTrailsTheCubUnlessAWallStandsBehindIt) {
+    TestWorld world;
+    world.addLevel({floorModel()});
+    Camera camera(world.player);
+    camera.physics = &world.physx;
+    camera.pitch = 0.0f; // level view along +x
+    camera.yaw = 0.0f;
+    camera.updateVectors();
+    world.player.position = glm::vec3(0.0f, 1.0f, 0.0f);
+    world.placeCub({0.0f, 0.9f, 0.0f}); // the cub's own capsule never blocks the view
+
+    camera.viewMatrix();
+    expectNear(camera.position, {-3.0f, 1.0f, 0.0f}, 1e-4f);
+
+    world.addLevel({boxModel({-1.6f, 0.0f, -1.0f}, {-1.5f, 3.0f, 1.0f})}); // wall 1.5 behind
+    camera.viewMatrix();
+    expectNear(camera.position, {-1.5f, 1.0f, 0.0f}, 1e-4f);
+    world.physx.createTrigger({-0.5f, 1.0f, 0.0f}, glm::vec3(0.2f), TriggerKind::Hazard);
+    camera.viewMatrix();
+    expectNear(camera.position, {-1.5f, 1.0f, 0.0f}, 1e-4f); // triggers do not block the view
+
+    const glm::mat4 view = camera.viewMatrix();
+    const glm::vec4 ahead = view * glm::vec4(5.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(ahead.x, 0.0f, 1e-4f);
+    EXPECT_LT(ahead.z, 0.0f) << "looking along front";
+}
+
+TEST(Camera, TheLifeBarHangsLeftOfTheLineOfSightAndShrinksWithLife) {
+    Player player;
+    Camera camera(player);
+    camera.position = glm::vec3(1.0f, 2.0f, 3.0f);
+    const glm::vec3 base =
+        camera.position + 0.10001f * camera.front + 0.038f * glm::cross(camera.front, camera.right);
+    struct Case {
+        float fraction;
+        float offset;
+        float zScale;
+    };
+    for (const Case& c : {Case{1.0f, 0.06f, 0.01f}, Case{0.0f, 0.0712f, 0.0f}}) {
+        const glm::mat4 m = camera.lifeBarMatrix(c.fraction);
+        expectNear(glm::vec3(m[3]), base - c.offset * camera.right, 1e-6f);
+        EXPECT_NEAR(glm::length(glm::vec3(m[0])), 0.01f, 1e-6f);
+        EXPECT_NEAR(glm::length(glm::vec3(m[2])), c.zScale, 1e-6f);
+    }
+}
+
+TEST(Camera, OverlayViewsPutTheEyeBeforeTheBoardsAndResetFollows) {
+    Player player;
+    Camera camera(player);
+    camera.showGameOverView();
+    camera.viewMatrix();
+    expectNear(camera.position, {-6.0f, -10.0f, -10.0f}, 1e-6f);
+    camera.showWinView();
+    camera.viewMatrix();
+    expectNear(camera.position, {-6.0f, -10.0f, 0.0f}, 1e-6f);
+
+    camera.resetFollowView();
+    EXPECT_FALSE(camera.overlayView);
+    expectNear(camera.front, {0.8506f, -0.5255f, 0.0178f}, 1e-4f);
+    camera.viewMatrix();
+    expectNear(camera.position, player.position - 3.0f * camera.front, 1e-5f);
+}
+
+TEST(Camera, FlyingMovesTheEyeNotTheCub) {
+    TestWorld world;
+    Camera camera(world.player);
+    camera.physics = &world.physx;
+    const glm::dvec3 cub = world.physx.playerController->getPosition();
+    FakeKeys up;
+    up.held = {GLFW_KEY_SPACE};
+    camera.position = glm::vec3(0.0f);
+    camera.flyStep(up, 0.1f);
+    expectNear(camera.position, {0.0f, 0.5f, 0.0f}, 1e-6f);
+    EXPECT_EQ(world.physx.playerController->getPosition(), cub);
+    EXPECT_FALSE(world.player.flyMode);
+    camera.viewMatrix();
+    expectNear(camera.position, {0.0f, 0.5f, 0.0f}, 1e-6f); // free look keeps the eye
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// The cub's keys: camera-relative walking, the held-Space jump, and respawning.
+#include "TestScene.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PlayerOnFloor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.addLevel({floorModel()});
+        world.placeCub({0.0f, 0.0f, 0.0f});
+        world.runFrames(2, none); // settle on the floor
+        ASSERT_TRUE(world.player.grounded);
+    }
+
+    TestWorld world;
+    FakeKeys none;
+};
+
+TEST_F(PlayerOnFloor, ForwardAndSideTogetherMoveOnlySideways) {
+    FakeKeys keys;
+    keys.held = {GLFW_KEY_W, GLFW_KEY_D};
+    world.runFrames(12, keys);
+    EXPECT_NEAR(world.player.position.x, 12 * 5.0f / 60.0f, 1e-3f); // rightAxis is +x
+    EXPECT_NEAR(world.player.position.z, 0.0f, 1e-4f);
+}
+
+TEST_F(PlayerOnFloor, HeldSpaceRisesOneUnitThenFallsAndDoesNotJumpAgain) {
+    const float base = world.player.position.y;
+    FakeKeys space;
+    space.held = {GLFW_KEY_SPACE};
+    float peak = base;
+    int airborne = 0;
+    for (int i = 0; i < 90; ++i) {
+        world.runFrames(1, space);
+        peak = std::max(peak, world.player.position.y);
+        airborne += world.player.grounded ? 0 : 1;
+    }
+    // Rises at 6.25 per second until 1 unit up (the last frame's rise may overshoot by one
+    // frame's 0.104), then falls at 5 per second back to the floor.
+    EXPECT_GE(peak - base, 1.0f);
+    EXPECT_LT(peak - base, 1.0f + 6.25f / 60.0f + 1e-3f);
+    EXPECT_TRUE(world.player.grounded);
+    EXPECT_NEAR(world.player.position.y, base, 0.002f);
+    EXPECT_NEAR(airborne, 10 + 12, 2); // ten frames up, about twelve down
+
+    // Still holding Space on the floor: no second jump.
+    world.runFrames(90, space);
+    EXPECT_NEAR(world.player.position.y, base, 0.002f);
+}
+
+TEST_F(PlayerOnFloor, TwoPressesWithinASecondStartOneJump) {
+    FakeKeys space;
+    space.held = {GLFW_KEY_SPACE};
+    const float base = world.player.position.y;
+    const float firstStart = world.time + 1.0f / 60.0f;
+    world.runFrames(1, space); // a tap: one frame of rise, then a fall back to the floor
+    EXPECT_GT(world.player.position.y, base + 0.1f);
+    EXPECT_FLOAT_EQ(world.player.jumpStartTime, firstStart);
+    world.runFrames(47, none); // 0.8 s after the first press
+    ASSERT_TRUE(world.player.grounded);
+    ASSERT_FALSE(world.player.jumping);
+
+    world.runFrames(1, space);
+    EXPECT_NEAR(world.player.position.y, base, 0.002f) << "too soon for a second jump";
+    EXPECT_FLOAT_EQ(world.player.jumpStartTime, firstStart);
+
+    world.runFrames(1, none);
+    world.time += 0.3f; // more than a second since the first jump began
+    world.runFrames(1, space);
+    EXPECT_GT(world.player.position.y, base + 0.1f);
+}
+
+TEST_F(PlayerOnFloor, RespawnPutsTheCapsuleBackAndLaysItsShapeAfresh) {
+    FakeKeys walk;
+    walk.held = {GLFW_KEY_W};
+    world.runFrames(5, walk);
+    world.player.forwardAxis = glm::normalize(glm::vec3(1.0f, 0.0f, 1.0f)); // turned by the mouse
+    world.runFrames(5, walk);
+
+    world.player.respawn();
+    EXPECT_EQ(world.player.position, world.player.startPosition);
+    EXPECT_EQ(world.physx.playerController->getPosition(), glm::dvec3(world.player.startPosition));
+    EXPECT_FALSE(world.player.shapeOriented);
+    EXPECT_FLOAT_EQ(world.player.lastMoveTime, -1.0f);
+    EXPECT_FLOAT_EQ(world.player.jumpStartTime, 0.0f);
+
+    world.player.updateTransform();
+    glm::quat rotation;
+    glm::vec3 offset;
+    world.physx.playerController->getShapeLocalPose(rotation, offset);
+    // Facing +z again: a quarter turn about -x, not the earlier shape turned further.
+    const float s = std::sin(0.7854f);
+    EXPECT_NEAR(rotation.x, -s, 1e-5f);
+    EXPECT_NEAR(rotation.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(rotation.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(rotation.w, std::cos(0.7854f), 1e-5f);
+    EXPECT_NEAR(glm::length(offset), 0.0f, 1e-6f);
+}
+
+TEST_F(PlayerOnFloor, TurningTheCubTurnsItsLaidShapeWithIt) {
+    world.player.updateTransform(); // lays the shape along +z
+    world.player.forwardAxis = glm::vec3(1.0f, 0.0f, 0.0f);
+    world.player.updateTransform(); // a quarter turn to +x
+    glm::quat rotation;
+    glm::vec3 offset;
+    world.physx.playerController->getShapeLocalPose(rotation, offset);
+    // The capsule's long axis (local y) lies along the walk, opposite the facing vector.
+    const glm::vec3 axis = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(std::abs(axis.x), 1.0f, 1e-4f);
+    EXPECT_NEAR(axis.y, 0.0f, 1e-4f);
+}
+
+TEST_F(PlayerOnFloor, StandingStillRestoresFullSpeed) {
+    world.physx.playerSpeed = 0.5f;
+    world.physx.lastContactTime = world.time;
+    world.runFrames(1, none);
+    EXPECT_FLOAT_EQ(world.physx.playerSpeed, 5.0f);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// Small test geometry built in code, a fake keyboard, and a physics world with the cub in it,
+// driven frame by frame on a hand-set clock.
+#include "app/GameStatus.h"
+#include "app/KeyPoller.h"
+#include "model/Model.h"
+#include "physics/Physx.h"
+#include "physics/Player.h"
+
+#include <set>
+
+class FakeKeys : public KeyPoller {
+public:
+    bool isPressed(int key) const override { return held.count(key) != 0; }
+    std::set<int> held;
+};
+
+// Appends an axis-aligned box (12 outward-wound triangles) to the mesh.
+void addBox(Mesh& mesh, const glm::vec3& min, const glm::vec3& max);
+// Appends a quad a-b-c-d (two triangles).
+void addQuad(Mesh& mesh, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
+             const glm::vec3& d);
+// A model of one mesh with faceCount set from its indices.
+Model modelOf(const Mesh& mesh);
+Model boxModel(const glm::vec3& min, const glm::vec3& max);
+// A big floor at y = 0 around the origin.
+Model floorModel();
+// A ramp starting at x = startX on the floor, rising towards +x at the angle, 2 units wide.
+Model rampModel(float startX, float degrees, float length);
+
+// An initialised world (creation lines swallowed) with a status, the cub and a clock the test
+// advances.
+class TestWorld {
+public:
+    TestWorld();
+
+    // Adds fixed level geometry without the creation lines.
+    void addLevel(const std::vector<Model>& models);
+    // Puts the cub's feet at the point, standing still.
+    void placeCub(const glm::vec3& foot);
+    // Runs frames of the game's order: the cub's update, then the physics step.
+    void runFrames(int frames, const FakeKeys& keys, float deltaTime = 1.0f / 60.0f);
+    glm::vec3 foot() const;
+
+    float time = 100.0f;
+    GameStatus status;
+    Physx physx;
+    Player player;
+};
