@@ -5,7 +5,7 @@
 //
 // The segment rule is deliberately unclamped: a time before the first key extrapolates backwards
 // along segment 0, and a time at or after the last key also falls back to segment 0 with a factor
-// above 1. The characters' files keep their keys within the animation, so this never shows there.
+// above 1. A channel whose keys span the whole animation meets neither case within a loop.
 #include <assimp/anim.h>
 #include <assimp/matrix4x4.h>
 #include <assimp/quaternion.h>

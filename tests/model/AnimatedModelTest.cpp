@@ -48,15 +48,15 @@ aiMatrix4x4 uploadedBone(const Shader& shader, int i) {
 
 // Every vertex of the mesh wholly on bone "Mover", whose x slides from 0 at tick 0 to `reach` at
 // tick duration / 2 (the animation runs on to `duration`).
-SceneSpec slidingScene(MeshSpec mesh, double duration, double ticksPerSecond, float reach) {
+ScenePlan slidingScene(MeshPlan mesh, double duration, double ticksPerSecond, float reach) {
     mesh.bones = {{"Mover", aiMatrix4x4(), {}}};
     for (unsigned int v = 0; v < mesh.positions.size(); ++v) {
         mesh.bones[0].weights.push_back({v, 1.0f});
     }
-    SceneSpec spec;
-    spec.meshes = {mesh};
-    spec.root = NodeSpec{"root", aiMatrix4x4(), {0}, {NodeSpec{"Mover", aiMatrix4x4(), {}, {}}}};
-    AnimationSpec slide;
+    ScenePlan plan;
+    plan.meshes = {mesh};
+    plan.root = NodePlan{"root", aiMatrix4x4(), {0}, {NodePlan{"Mover", aiMatrix4x4(), {}, {}}}};
+    AnimationPlan slide;
     slide.duration = duration;
     slide.ticksPerSecond = ticksPerSecond;
     slide.channels = {
@@ -64,15 +64,15 @@ SceneSpec slidingScene(MeshSpec mesh, double duration, double ticksPerSecond, fl
          {aiVectorKey(0, aiVector3D(0, 0, 0)), aiVectorKey(duration / 2, aiVector3D(reach, 0, 0))},
          {},
          {}}};
-    spec.animation = slide;
-    return spec;
+    plan.animation = slide;
+    return plan;
 }
 
 class AnimatedModelTest : public GlTest {
 protected:
-    std::string writeScene(const SceneSpec& spec, const std::string& name) {
+    std::string writeScene(const ScenePlan& plan, const std::string& name) {
         const std::string path = dir.path() + "/" + name;
-        EXPECT_TRUE(writeSceneFile(spec, path));
+        EXPECT_TRUE(writeSceneFile(plan, path));
         return path;
     }
     Shader skinningProgram(const std::string& name,
@@ -146,21 +146,21 @@ TEST_F(AnimatedModelTest, TheArmTurnsWithTheClockAndTheAnimationLoops) {
 }
 
 TEST_F(AnimatedModelTest, InfluencesKeepFourSlotsAndSurviveMalformedWeights) {
-    SceneSpec spec;
-    MeshSpec first = triangleMesh();
+    ScenePlan plan;
+    MeshPlan first = triangleMesh();
     first.faces.push_back({0, 1, 7}); // names a vertex the mesh does not have
     first.bones = {{"A", translation(1, 0, 0), {{0, 0.1f}}},
                    {"B", aiMatrix4x4(), {{0, 0.2f}, {99, 0.5f}}},
                    {"C", aiMatrix4x4(), {{0, 0.3f}}},
                    {"D", aiMatrix4x4(), {{0, 0.4f}}},
                    {"E", aiMatrix4x4(), {{0, 0.5f}, {1, 1.0f}}}};
-    MeshSpec second = triangleMesh();
+    MeshPlan second = triangleMesh();
     second.faces.push_back({0, 1}); // a line, not a triangle
     // A's zero weight leaves its slot free for F, which then takes it.
     second.bones = {{"A", translation(2, 0, 0), {{0, 0.0f}}}, {"F", aiMatrix4x4(), {{0, 0.5f}}}};
-    spec.meshes = {first, second};
-    spec.root = NodeSpec{"root", aiMatrix4x4(), {0, 1}, {}};
-    const std::string path = writeScene(spec, "weights.assbin");
+    plan.meshes = {first, second};
+    plan.root = NodePlan{"root", aiMatrix4x4(), {0, 1}, {}};
+    const std::string path = writeScene(plan, "weights.assbin");
 
     CaptureStdout console;
     const AnimatedModel model(path);
@@ -185,23 +185,23 @@ TEST_F(AnimatedModelTest, InfluencesKeepFourSlotsAndSurviveMalformedWeights) {
 }
 
 TEST_F(AnimatedModelTest, TheTicksPerSecondOfAZeroRateFileAre25) {
-    const SceneSpec spec = slidingScene(triangleMesh(), 50.0, 0.0, 5.0f);
+    const ScenePlan plan = slidingScene(triangleMesh(), 50.0, 0.0, 5.0f);
     CaptureStdout quiet;
-    AnimatedModel model(writeScene(spec, "rate.assbin"));
+    AnimatedModel model(writeScene(plan, "rate.assbin"));
     EXPECT_FLOAT_EQ(25.0f, model.ticksPerSecond);
     model.evaluatePose(0.5); // 12.5 ticks: halfway to the key at 25
     EXPECT_NEAR(2.5f, model.bones[0].final.a4, 1e-5f);
 }
 
 TEST_F(AnimatedModelTest, BonesWithoutANodeKeepTheIdentityAndAStillFileKeepsItsRestPose) {
-    SceneSpec spec;
-    spec.meshes = {triangleMesh()};
-    spec.meshes[0].bones = {{"Elbow", translation(0, -1, 0), {{0, 1.0f}}},
+    ScenePlan plan;
+    plan.meshes = {triangleMesh()};
+    plan.meshes[0].bones = {{"Elbow", translation(0, -1, 0), {{0, 1.0f}}},
                             {"Ghost", translation(5, 5, 5), {{1, 1.0f}}}};
-    spec.root = NodeSpec{
-        "root", translation(0, 0, 3), {0}, {NodeSpec{"Elbow", translation(0, 2, 0), {}, {}}}};
+    plan.root = NodePlan{
+        "root", translation(0, 0, 3), {0}, {NodePlan{"Elbow", translation(0, 2, 0), {}, {}}}};
     CaptureStdout quiet;
-    AnimatedModel model(writeScene(spec, "still.assbin"));
+    AnimatedModel model(writeScene(plan, "still.assbin"));
     ASSERT_EQ(2u, model.boneCount);
     model.evaluatePose(12.5);
     EXPECT_FLOAT_EQ(0.0f, model.animationTime(12.5));
@@ -252,12 +252,12 @@ void main() {
 TEST_F(AnimatedModelTest, TheSkinnedMeshMovesOnScreenWithItsBone) {
     // A quad over the left half of the view, sliding one unit right over ten ticks at one tick a
     // second.
-    MeshSpec quad;
+    MeshPlan quad;
     quad.positions = {{-1, -1, 0}, {0, -1, 0}, {0, 1, 0}, {-1, 1, 0}};
     quad.faces = {{0, 1, 2}, {0, 2, 3}};
-    const SceneSpec spec = slidingScene(quad, 20.0, 1.0, 1.0f);
+    const ScenePlan plan = slidingScene(quad, 20.0, 1.0, 1.0f);
     CaptureStdout quiet;
-    AnimatedModel model(writeScene(spec, "slide.assbin"));
+    AnimatedModel model(writeScene(plan, "slide.assbin"));
     const Shader shader = skinningProgram("slide");
 
     GLuint target = 0;
@@ -297,12 +297,12 @@ TEST_F(AnimatedModelTest, FilesThatCannotBeDrawnGiveAnEmptyModel) {
     std::ifstream rigFile(kRig);
     const std::string whole((std::istreambuf_iterator<char>(rigFile)),
                             std::istreambuf_iterator<char>());
-    SceneSpec crowd;
+    ScenePlan crowd;
     crowd.meshes = {triangleMesh()};
     for (int b = 0; b < 101; ++b) {
         crowd.meshes[0].bones.push_back({"bone" + std::to_string(b), aiMatrix4x4(), {{0, 0.01f}}});
     }
-    crowd.root = NodeSpec{"root", aiMatrix4x4(), {0}, {}};
+    crowd.root = NodePlan{"root", aiMatrix4x4(), {0}, {}};
     struct Case {
         const char* what;
         std::string path;

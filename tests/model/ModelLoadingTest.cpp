@@ -31,8 +31,8 @@ std::vector<std::string> typesOf(const Mesh& mesh) {
 }
 
 // A triangle at x = 10 * tag, so a mesh can be told by where it sits.
-MeshSpec taggedMesh(int tag, int faces) {
-    MeshSpec mesh;
+MeshPlan taggedMesh(int tag, int faces) {
+    MeshPlan mesh;
     for (int f = 0; f < faces; ++f) {
         const auto x = static_cast<float>(10 * tag);
         const auto base = static_cast<unsigned int>(mesh.positions.size());
@@ -130,15 +130,15 @@ TEST_F(ModelLoadingTest, ImageRowsThatAreNotAMultipleOfFourBytesArriveUnskewed) 
 
 TEST_F(ModelLoadingTest, MeshesFollowTheNodeWalkAndTheLastOneGivesTheFaceCount) {
     // Scene order 0 1 2 3; the walk meets 3 (root), 0 (A), 2 (A's child), then 1 (B).
-    SceneSpec spec;
-    spec.meshes = {taggedMesh(0, 1), taggedMesh(1, 2), taggedMesh(2, 3), taggedMesh(3, 4)};
-    spec.root.name = "root";
-    spec.root.meshes = {3};
-    spec.root.children = {
-        NodeSpec{"A", aiMatrix4x4(), {0}, {NodeSpec{"A1", aiMatrix4x4(), {2}, {}}}},
-        NodeSpec{"B", aiMatrix4x4(), {1}, {}}};
+    ScenePlan plan;
+    plan.meshes = {taggedMesh(0, 1), taggedMesh(1, 2), taggedMesh(2, 3), taggedMesh(3, 4)};
+    plan.root.name = "root";
+    plan.root.meshes = {3};
+    plan.root.children = {
+        NodePlan{"A", aiMatrix4x4(), {0}, {NodePlan{"A1", aiMatrix4x4(), {2}, {}}}},
+        NodePlan{"B", aiMatrix4x4(), {1}, {}}};
     const std::string path = dir.path() + "/walk.assbin";
-    ASSERT_TRUE(writeSceneFile(spec, path));
+    ASSERT_TRUE(writeSceneFile(plan, path));
     CaptureStdout quiet;
     const Model model(path);
     ASSERT_EQ(4u, model.meshes.size());
@@ -151,14 +151,14 @@ TEST_F(ModelLoadingTest, MeshesFollowTheNodeWalkAndTheLastOneGivesTheFaceCount) 
 }
 
 TEST_F(ModelLoadingTest, PointsAndLinesAreLeftOutOfTheTriangles) {
-    SceneSpec spec;
-    MeshSpec mesh;
+    ScenePlan plan;
+    MeshPlan mesh;
     mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
     mesh.faces = {{0, 1, 2}, {2, 3}, {3}, {1, 3, 2}};
-    spec.meshes = {mesh};
-    spec.root = NodeSpec{"root", aiMatrix4x4(), {0}, {}};
+    plan.meshes = {mesh};
+    plan.root = NodePlan{"root", aiMatrix4x4(), {0}, {}};
     const std::string path = dir.path() + "/mixed.assbin";
-    ASSERT_TRUE(writeSceneFile(spec, path));
+    ASSERT_TRUE(writeSceneFile(plan, path));
     CaptureStdout quiet;
     const Model model(path);
     ASSERT_EQ(1u, model.meshes.size());
@@ -171,13 +171,13 @@ TEST_F(ModelLoadingTest, PointsAndLinesAreLeftOutOfTheTriangles) {
 }
 
 TEST_F(ModelLoadingTest, AMeshWithoutTextureCoordinatesGetsZeroUVsAndAUsableTangentSpace) {
-    SceneSpec spec;
-    MeshSpec mesh = triangleMesh();
+    ScenePlan plan;
+    MeshPlan mesh = triangleMesh();
     mesh.uvs.clear();
-    spec.meshes = {mesh};
-    spec.root = NodeSpec{"root", aiMatrix4x4(), {0}, {}};
+    plan.meshes = {mesh};
+    plan.root = NodePlan{"root", aiMatrix4x4(), {0}, {}};
     const std::string path = dir.path() + "/bare.assbin";
-    ASSERT_TRUE(writeSceneFile(spec, path));
+    ASSERT_TRUE(writeSceneFile(plan, path));
     CaptureStdout quiet;
     const Model model(path);
     ASSERT_EQ(1u, model.meshes.size());
@@ -192,11 +192,11 @@ TEST_F(ModelLoadingTest, AMeshWithoutTextureCoordinatesGetsZeroUVsAndAUsableTang
 }
 
 TEST_F(ModelLoadingTest, APathWithoutASlashIsItsOwnTextureDirectory) {
-    SceneSpec spec;
-    spec.meshes = {triangleMesh()};
-    spec.diffuseMaps = {"skin.png"};
-    spec.root = NodeSpec{"root", aiMatrix4x4(), {0}, {}};
-    ASSERT_TRUE(writeSceneFile(spec, dir.path() + "/plain.assbin"));
+    ScenePlan plan;
+    plan.meshes = {triangleMesh()};
+    plan.diffuseMaps = {"skin.png"};
+    plan.root = NodePlan{"root", aiMatrix4x4(), {0}, {}};
+    ASSERT_TRUE(writeSceneFile(plan, dir.path() + "/plain.assbin"));
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     CaptureStdout console;
@@ -210,11 +210,11 @@ TEST_F(ModelLoadingTest, APathWithoutASlashIsItsOwnTextureDirectory) {
 }
 
 TEST_F(ModelLoadingTest, AnUndecodableImageLeavesATextureWithoutAnImage) {
-    SceneSpec spec;
-    spec.meshes = {triangleMesh()};
-    spec.diffuseMaps = {"fake.png"};
-    spec.root = NodeSpec{"root", aiMatrix4x4(), {0}, {}};
-    ASSERT_TRUE(writeSceneFile(spec, dir.path() + "/faked.assbin"));
+    ScenePlan plan;
+    plan.meshes = {triangleMesh()};
+    plan.diffuseMaps = {"fake.png"};
+    plan.root = NodePlan{"root", aiMatrix4x4(), {0}, {}};
+    ASSERT_TRUE(writeSceneFile(plan, dir.path() + "/faked.assbin"));
     dir.write("fake.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not really an image");
     CaptureStdout console;
     const Model model(dir.path() + "/faked.assbin");

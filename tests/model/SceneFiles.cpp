@@ -15,14 +15,14 @@ template <typename T> T* copyArray(const std::vector<T>& items) {
     return copy;
 }
 
-aiNode* buildNode(const NodeSpec& spec) {
-    auto* node = new aiNode(spec.name);
-    node->mTransformation = spec.transform;
-    node->mNumMeshes = static_cast<unsigned int>(spec.meshes.size());
-    node->mMeshes = copyArray(spec.meshes);
-    if (!spec.children.empty()) {
+aiNode* buildNode(const NodePlan& plan) {
+    auto* node = new aiNode(plan.name);
+    node->mTransformation = plan.transform;
+    node->mNumMeshes = static_cast<unsigned int>(plan.meshes.size());
+    node->mMeshes = copyArray(plan.meshes);
+    if (!plan.children.empty()) {
         std::vector<aiNode*> children;
-        for (const NodeSpec& child : spec.children) {
+        for (const NodePlan& child : plan.children) {
             children.push_back(buildNode(child));
         }
         node->addChildren(static_cast<unsigned int>(children.size()), children.data());
@@ -30,47 +30,47 @@ aiNode* buildNode(const NodeSpec& spec) {
     return node;
 }
 
-aiMesh* buildMesh(const MeshSpec& spec) {
+aiMesh* buildMesh(const MeshPlan& plan) {
     auto* mesh = new aiMesh;
     mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    mesh->mNumVertices = static_cast<unsigned int>(spec.positions.size());
-    mesh->mVertices = copyArray(spec.positions);
-    if (!spec.uvs.empty()) {
-        mesh->mTextureCoords[0] = copyArray(spec.uvs);
+    mesh->mNumVertices = static_cast<unsigned int>(plan.positions.size());
+    mesh->mVertices = copyArray(plan.positions);
+    if (!plan.uvs.empty()) {
+        mesh->mTextureCoords[0] = copyArray(plan.uvs);
         mesh->mNumUVComponents[0] = 2;
     }
-    mesh->mNumFaces = static_cast<unsigned int>(spec.faces.size());
-    mesh->mFaces = new aiFace[spec.faces.size()];
-    for (size_t f = 0; f < spec.faces.size(); ++f) {
-        mesh->mFaces[f].mNumIndices = static_cast<unsigned int>(spec.faces[f].size());
-        mesh->mFaces[f].mIndices = copyArray(spec.faces[f]);
+    mesh->mNumFaces = static_cast<unsigned int>(plan.faces.size());
+    mesh->mFaces = new aiFace[plan.faces.size()];
+    for (size_t f = 0; f < plan.faces.size(); ++f) {
+        mesh->mFaces[f].mNumIndices = static_cast<unsigned int>(plan.faces[f].size());
+        mesh->mFaces[f].mIndices = copyArray(plan.faces[f]);
     }
-    mesh->mMaterialIndex = spec.material;
-    mesh->mNumBones = static_cast<unsigned int>(spec.bones.size());
-    mesh->mBones = spec.bones.empty() ? nullptr : new aiBone*[spec.bones.size()];
-    for (size_t b = 0; b < spec.bones.size(); ++b) {
+    mesh->mMaterialIndex = plan.material;
+    mesh->mNumBones = static_cast<unsigned int>(plan.bones.size());
+    mesh->mBones = plan.bones.empty() ? nullptr : new aiBone*[plan.bones.size()];
+    for (size_t b = 0; b < plan.bones.size(); ++b) {
         auto* bone = new aiBone;
-        bone->mName = spec.bones[b].name;
-        bone->mOffsetMatrix = spec.bones[b].offset;
-        bone->mNumWeights = static_cast<unsigned int>(spec.bones[b].weights.size());
-        bone->mWeights = new aiVertexWeight[spec.bones[b].weights.size()];
-        for (size_t w = 0; w < spec.bones[b].weights.size(); ++w) {
+        bone->mName = plan.bones[b].name;
+        bone->mOffsetMatrix = plan.bones[b].offset;
+        bone->mNumWeights = static_cast<unsigned int>(plan.bones[b].weights.size());
+        bone->mWeights = new aiVertexWeight[plan.bones[b].weights.size()];
+        for (size_t w = 0; w < plan.bones[b].weights.size(); ++w) {
             bone->mWeights[w] =
-                aiVertexWeight(spec.bones[b].weights[w].first, spec.bones[b].weights[w].second);
+                aiVertexWeight(plan.bones[b].weights[w].first, plan.bones[b].weights[w].second);
         }
         mesh->mBones[b] = bone;
     }
     return mesh;
 }
 
-aiAnimation* buildAnimation(const AnimationSpec& spec) {
+aiAnimation* buildAnimation(const AnimationPlan& plan) {
     auto* animation = new aiAnimation;
-    animation->mDuration = spec.duration;
-    animation->mTicksPerSecond = spec.ticksPerSecond;
-    animation->mNumChannels = static_cast<unsigned int>(spec.channels.size());
-    animation->mChannels = new aiNodeAnim*[spec.channels.size()];
-    for (size_t c = 0; c < spec.channels.size(); ++c) {
-        const ChannelSpec& from = spec.channels[c];
+    animation->mDuration = plan.duration;
+    animation->mTicksPerSecond = plan.ticksPerSecond;
+    animation->mNumChannels = static_cast<unsigned int>(plan.channels.size());
+    animation->mChannels = new aiNodeAnim*[plan.channels.size()];
+    for (size_t c = 0; c < plan.channels.size(); ++c) {
+        const ChannelPlan& from = plan.channels[c];
         auto* channel = new aiNodeAnim;
         channel->mNodeName = from.node;
         channel->mNumPositionKeys = static_cast<unsigned int>(from.positions.size());
@@ -85,34 +85,34 @@ aiAnimation* buildAnimation(const AnimationSpec& spec) {
 }
 } // namespace
 
-bool writeSceneFile(const SceneSpec& spec, const std::string& path) {
+bool writeSceneFile(const ScenePlan& plan, const std::string& path) {
     auto scene = std::make_unique<aiScene>();
-    scene->mRootNode = buildNode(spec.root);
-    scene->mNumMeshes = static_cast<unsigned int>(spec.meshes.size());
-    scene->mMeshes = new aiMesh*[spec.meshes.size()];
-    for (size_t m = 0; m < spec.meshes.size(); ++m) {
-        scene->mMeshes[m] = buildMesh(spec.meshes[m]);
+    scene->mRootNode = buildNode(plan.root);
+    scene->mNumMeshes = static_cast<unsigned int>(plan.meshes.size());
+    scene->mMeshes = new aiMesh*[plan.meshes.size()];
+    for (size_t m = 0; m < plan.meshes.size(); ++m) {
+        scene->mMeshes[m] = buildMesh(plan.meshes[m]);
     }
-    const size_t materials = spec.diffuseMaps.empty() ? 1 : spec.diffuseMaps.size();
+    const size_t materials = plan.diffuseMaps.empty() ? 1 : plan.diffuseMaps.size();
     scene->mNumMaterials = static_cast<unsigned int>(materials);
     scene->mMaterials = new aiMaterial*[materials];
     for (size_t m = 0; m < materials; ++m) {
         scene->mMaterials[m] = new aiMaterial;
-        if (m < spec.diffuseMaps.size() && !spec.diffuseMaps[m].empty()) {
-            aiString file(spec.diffuseMaps[m]);
+        if (m < plan.diffuseMaps.size() && !plan.diffuseMaps[m].empty()) {
+            aiString file(plan.diffuseMaps[m]);
             scene->mMaterials[m]->AddProperty(&file, AI_MATKEY_TEXTURE_DIFFUSE(0));
         }
     }
-    if (spec.animation) {
+    if (plan.animation) {
         scene->mNumAnimations = 1;
-        scene->mAnimations = new aiAnimation* [1] { buildAnimation(*spec.animation) };
+        scene->mAnimations = new aiAnimation* [1] { buildAnimation(*plan.animation) };
     }
     Assimp::Exporter exporter;
     return exporter.Export(scene.get(), "assbin", path) == aiReturn_SUCCESS;
 }
 
-MeshSpec triangleMesh() {
-    MeshSpec mesh;
+MeshPlan triangleMesh() {
+    MeshPlan mesh;
     mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh.uvs = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh.faces = {{0, 1, 2}};

@@ -10,49 +10,49 @@
 #include <utility>
 #include <vector>
 
-struct BoneSpec {
+struct BonePlan {
     std::string name;
     aiMatrix4x4 offset;
     std::vector<std::pair<unsigned int, float>> weights; // vertex, weight
 };
 
-struct MeshSpec {
+struct MeshPlan {
     std::vector<aiVector3D> positions;
     std::vector<std::vector<unsigned int>> faces;
     std::vector<aiVector3D> uvs; // empty: no texture coordinates
     unsigned int material = 0;
-    std::vector<BoneSpec> bones;
+    std::vector<BonePlan> bones;
 };
 
-struct NodeSpec {
+struct NodePlan {
     std::string name;
     aiMatrix4x4 transform;
     std::vector<unsigned int> meshes;
-    std::vector<NodeSpec> children;
+    std::vector<NodePlan> children;
 };
 
-struct ChannelSpec {
+struct ChannelPlan {
     std::string node;
     std::vector<aiVectorKey> positions;
     std::vector<aiQuatKey> rotations;
     std::vector<aiVectorKey> scalings;
 };
 
-struct AnimationSpec {
+struct AnimationPlan {
     double duration = 0.0;
     double ticksPerSecond = 0.0;
-    std::vector<ChannelSpec> channels;
+    std::vector<ChannelPlan> channels;
 };
 
-struct SceneSpec {
-    NodeSpec root;
-    std::vector<MeshSpec> meshes;
+struct ScenePlan {
+    NodePlan root;
+    std::vector<MeshPlan> meshes;
     std::vector<std::string> diffuseMaps; // one material per entry; "" for none
-    std::optional<AnimationSpec> animation;
+    std::optional<AnimationPlan> animation;
 };
 
 // Saves the scene as `path` (an .assbin file); returns false when the exporter refused it.
-bool writeSceneFile(const SceneSpec& spec, const std::string& path);
+bool writeSceneFile(const ScenePlan& plan, const std::string& path);
 
 // One triangle (0,0,0) (1,0,0) (0,1,0) with texture coordinates, material 0.
-MeshSpec triangleMesh();
+MeshPlan triangleMesh();
