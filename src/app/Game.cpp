@@ -1,11 +1,12 @@
 #include "app/Game.h"
 
 #include "app/GameStatus.h"
+#include "app/KeyPoller.h"
+#include "app/Level.h"
 #include "app/Window.h"
 #include "physics/Camera.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
-#include "render/Shader.h"
 
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
@@ -46,41 +47,32 @@ void Game::refreshInputState() {
 }
 
 void Game::run() {
-    GameStatus status;
-    input.status = &status;
-    input.restartRequested = false;
-    createWindow();
-
-    Shader basic("Shader/basic.shader");
-    Shader depth("Shader/depth.shader");
-    Shader multipleLight("Shader/multipleLight.shader");
-    Shader multipleLightsNormalMap("Shader/multipleLightsNormalMap.shader");
-    Shader multipleLightShadow("Shader/multipleLightShadow.shader");
-    Shader blur("Shader/blur.shader");
-    Shader bloomFinal("Shader/bloom_final.shader");
-    Shader multipleLightShadowBones("Shader/multipleLightShadowBones.shader");
-    Shader test("Shader/Test.shader");
-    Shader hud("Shader/hud.shader");
-
+    // Lives for the whole run; its GL objects go with the context at the end.
+    auto level = std::make_unique<Level>();
+    setUpLevel(*level, true);
     if (!glfwWindowShouldClose(window)) {
         do {
-            glfwSwapInterval(input.vsync ? 1 : 0);
-            updateFrameTime();
-            refreshInputState();
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glViewport(0, 0, settings.width, settings.height);
-            glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            const GlfwKeyPoller keys(window);
+            frame(*level, keys, FrameOptions{});
             glfwSwapBuffers(window);
             glfwPollEvents();
         } while (!glfwWindowShouldClose(window));
     }
+    shutDown(*level);
+}
 
-    basic.destroy();
-    bloomFinal.destroy();
-    blur.destroy();
-    depth.destroy();
-    multipleLight.destroy();
-    multipleLightsNormalMap.destroy();
-    glfwTerminate();
+void Game::shutDown(Level& level) {
+    LevelShaders& s = level.shaders;
+    s.basic.destroy();
+    s.bloomFinal.destroy();
+    s.blur.destroy();
+    s.depth.destroy();
+    s.multipleLight.destroy();
+    s.multipleLightsNormalMap.destroy();
+    level.bloom.releaseTargets();
+    physx->releaseAll();
+    if (window != nullptr) {
+        glfwTerminate();
+        window = nullptr;
+    }
 }

@@ -10,8 +10,17 @@
 struct GLFWwindow;
 class btRigidBody;
 class Camera;
+class KeyPoller;
 class Physx;
 class Player;
+struct Level;
+
+// How one frame runs. The game draws every frame on its own clock; tests and benchmarks run the
+// same simulation, rules and sounds on a fixed step, with or without drawing.
+struct FrameOptions {
+    bool draw = true;
+    float fixedDeltaTime = -1.0f; // below 0: the window library's clock
+};
 
 struct Game {
     GLFWwindow* window = nullptr;
@@ -31,6 +40,16 @@ struct Game {
     void run();
     void updateFrameTime();
     void refreshInputState();
+
+    // The level in its fixed order; without a window of its own it uses the current GL context.
+    void setUpLevel(Level& level, bool openWindow);
+    void frame(Level& level, const KeyPoller& keys, const FrameOptions& options);
+    void restart(Level& level);
+    void shutDown(Level& level);
+
+private:
+    void drawScene(Level& level);
+    void markersAndFood(Level& level, bool draw);
 };
 
 // Builds the game's state in start-up order (settings, physics object, cub, camera, input).

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <assimp/matrix4x4.h>
+#include <assimp/matrix4x4.inl> // the matrix type's member definitions
 #include <cstdint>
 #include <functional>
 #include <glm/mat4x4.hpp>

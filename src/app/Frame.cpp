@@ -1,0 +1,268 @@
+// One frame of the game, in order: input and physics, the rules, the shadow pass, the lit scene
+// into the bloom target, bloom into the window, then the outcome, the sounds and the cowboy.
+#include "app/Game.h"
+#include "app/GameStatus.h"
+#include "app/KeyPoller.h"
+#include "app/Level.h"
+#include "app/LevelLayout.h"
+#include "physics/Camera.h"
+#include "physics/Physx.h"
+#include "physics/Player.h"
+#include "render/FramebufferStatus.h"
+#include "render/Overlays.h"
+
+#include <GLFW/glfw3.h>
+#include <glad/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace {
+const glm::mat4 kIdentity(1.0f);
+const glm::vec3 kMarkerSpinAxis = glm::normalize(glm::vec3(0.0f, 1.0f, 1.0f));
+constexpr float kSpinSpeed = 3.0f; // radians per second
+} // namespace
+
+void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& options) {
+    if (window != nullptr && options.draw) {
+        glfwSwapInterval(input.vsync ? 1 : 0);
+    }
+    if (input.restartRequested) {
+        restart(level);
+    }
+    if (options.fixedDeltaTime >= 0.0f) {
+        deltaTime = options.fixedDeltaTime;
+        lastFrame += deltaTime;
+    } else {
+        updateFrameTime();
+    }
+
+    // 4. The cub (or the free camera) moves, then the world steps; triggers change life here.
+    if (!level.status->frozen) {
+        if (input.freeCamera) {
+            camera->flyStep(keys, deltaTime);
+        } else {
+            player->update(keys, deltaTime);
+        }
+        physx->stepSimulation(deltaTime);
+    }
+    if (window != nullptr) {
+        refreshInputState();
+    } else {
+        input.player = player.get();
+    }
+    checkFall(*level.status, player->position);
+    level.renderer.updateMatrices(settings.brightness);
+
+    if (options.draw) {
+        drawScene(level);
+    } else {
+        // The same work the drawing does for the game's state: visibility tests, poses, turning
+        // markers and food.
+        const LevelModels& m = level.models;
+        for (const Model* tested : {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.wall01,
+                                    &m.wall02, &m.wall03, &m.wall04, &m.wall05, &m.wall06,
+                                    &m.rocks, &m.woodenElements, &m.multipleLights, &m.container,
+                                    &m.mineCart, &m.rails, &m.fence}) {
+            level.renderer.isVisible(*tested, kIdentity, input.cullingOff);
+        }
+        if (!level.status->frozen) {
+            const double now = glfwGetTime();
+            level.models.bear.evaluatePose(now);
+            level.models.oskra.evaluatePose(now);
+            level.models.cowboy.evaluatePose(now);
+        }
+        markersAndFood(level, false);
+    }
+
+    reactToOutcome(level.run, *level.status, input, *camera, level.sounds);
+    updateMusicAndSnore(level.run, *level.status, input, player->position, level.sounds);
+
+    // 23. The cowboy's hurt box moves with him.
+    if (!level.status->frozen) {
+        const Cowboy::Box box = level.run.cowboy.triggerBox();
+        physx->createTrigger(box.centre, box.halfExtents, TriggerKind::MovingHazard);
+        level.run.cowboy.walk(deltaTime);
+    }
+}
+
+void Game::markersAndFood(Level& level, bool draw) {
+    const bool frozen = level.status->frozen;
+    const Shader& basic = level.shaders.basic;
+    if (player->showHazards || input.showAll) {
+        for (glm::mat4& marker : level.markerMatrices) {
+            if (draw) {
+                level.models.hazardMarker.draw(basic, marker);
+            }
+            if (!frozen) {
+                marker = glm::rotate(marker, deltaTime * kSpinSpeed, kMarkerSpinAxis);
+            }
+        }
+        advanceHazardTimer(level.run, *player, frozen, deltaTime);
+    }
+    for (size_t j = 0; j < level.foodMatrices.size(); ++j) {
+        if (physx->isEatenFoodPosition(level::kFoodPositions[j]) && !input.showAll) {
+            continue; // eaten and hidden: it does not turn either
+        }
+        if (draw) {
+            level.models.food.draw(basic, level.foodMatrices[j]);
+        }
+        if (!frozen) {
+            level.foodMatrices[j] =
+                glm::rotate(level.foodMatrices[j], deltaTime * kSpinSpeed, glm::vec3(0, 1, 0));
+        }
+    }
+}
+
+void Game::drawScene(Level& level) {
+    const LevelShaders& s = level.shaders;
+    LevelModels& m = level.models;
+    Renderer& renderer = level.renderer;
+    const GameStatus& status = *level.status;
+    const glm::vec3& light = level::kShadowLight;
+
+    auto tested = [&](const Model& model, const Shader& shader) {
+        if (renderer.isVisible(model, kIdentity, input.cullingOff)) {
+            model.draw(shader, kIdentity);
+        }
+    };
+    auto atBody = [&](const Model& model, size_t body, const Shader& shader) {
+        if (body < dynamicBodies.size() && dynamicBodies[body] != nullptr) {
+            model.draw(shader, physx->globalPose(dynamicBodies[body]));
+        }
+    };
+    auto character = [](AnimatedModel& model, const Shader& shader, const glm::mat4& matrix) {
+        model.refreshBoneLocations(shader);
+        model.draw(shader, matrix);
+    };
+
+    // 8. Shadow pass set-up. The grey clear colour stays for every clear of the frame.
+    level.shadowMap.buildFaceMatrices(light);
+    glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    reportIncompleteFramebuffer(kShadowFramebufferLine);
+    level.shadowMap.beginDepthPass(s.depth, light);
+
+    // 9. Shadow casters, culled by the camera's view like everything else.
+    for (const Model* caster : {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.container,
+                                &m.woodenElements}) {
+        tested(*caster, s.depth);
+    }
+    m.debris2.draw(s.depth, kIdentity);
+    tested(m.mineCart, s.depth);
+    tested(m.fence, s.depth);
+    atBody(m.box01, 3, s.depth);
+    atBody(m.box02, 4, s.depth);
+    atBody(m.box03, 5, s.depth);
+    atBody(m.box04, 6, s.depth);
+    if (!status.frozen) {
+        ShadowMap::beginSkinnedCasters(s.depth);
+        character(m.oskra, s.depth, level.motherMatrix);
+        character(m.bear, s.depth, player->modelMatrix);
+        character(m.cowboy, s.depth, level.run.cowboy.matrix);
+    }
+
+    // 10.-11. Back to the window's size, then into the bloom scene target.
+    ShadowMap::endDepthPass(settings.width, settings.height);
+    level.bloom.bindForScene();
+    if (input.wireframe) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    }
+
+    // 13. Life bar or outcome board.
+    drawOverlays(renderer, s.basic, OverlayModels{&m.gameOver, &m.win, &m.lifeBar}, status,
+                 input.showAll);
+
+    // 14. The shadowed level.
+    renderer.setupShadowedLighting(s.multipleLightShadow, light, settings.shadow, shadowFar,
+                                   level.shadowMap);
+    for (const Model* piece : {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.woodenElements,
+                               &m.container}) {
+        tested(*piece, s.multipleLightShadow);
+    }
+    m.debris2.draw(s.multipleLightShadow, kIdentity);
+    tested(m.mineCart, s.multipleLightShadow);
+    tested(m.rails, s.multipleLightShadow);
+    tested(m.fence, s.multipleLightShadow);
+
+    // 15. The crates.
+    renderer.setupShadowedLighting(s.test, light, settings.shadow, shadowFar, level.shadowMap);
+    atBody(m.box01, 3, s.test);
+    atBody(m.box02, 4, s.test);
+    atBody(m.box03, 5, s.test);
+    atBody(m.box04, 6, s.test);
+
+    // 16. The characters, unless the game is frozen.
+    renderer.setupShadowedLighting(s.multipleLightShadowBones, light, settings.shadow, shadowFar,
+                                   level.shadowMap);
+    if (!status.frozen) {
+        character(m.bear, s.multipleLightShadowBones, player->modelMatrix);
+        character(m.oskra, s.multipleLightShadowBones, level.motherMatrix);
+        character(m.cowboy, s.multipleLightShadowBones, level.run.cowboy.matrix);
+    }
+
+    // 17. Hazard markers and food.
+    renderer.setupBasic(s.basic);
+    markersAndFood(level, true);
+
+    // 18. Walls and the rock formation, normal-mapped when the settings ask for it.
+    const Model* walls[] = {&m.wall01, &m.wall02, &m.wall03, &m.wall04,
+                            &m.wall05, &m.wall06, &m.rocks};
+    if (settings.normalMap) {
+        renderer.setupLighting(s.multipleLightsNormalMap);
+        for (const Model* wall : walls) {
+            tested(*wall, s.multipleLightsNormalMap);
+        }
+        if (input.showNormalCube) {
+            // The test cube has its own program, with its normal map on a unit of its own.
+            renderer.setupShadowedLighting(s.test, light, settings.shadow, shadowFar,
+                                           level.shadowMap);
+            tested(m.normalCube, s.test);
+        }
+    } else {
+        renderer.setupLighting(s.multipleLight);
+        for (const Model* wall : walls) {
+            tested(*wall, s.multipleLight);
+        }
+        if (input.showNormalCube) {
+            tested(m.normalCube, s.multipleLight);
+        }
+        atBody(m.box01, 3, s.multipleLight);
+        atBody(m.box02, 4, s.multipleLight);
+        atBody(m.box03, 5, s.multipleLight);
+        atBody(m.box04, 6, s.multipleLight);
+    }
+
+    // 19. Lamps and loose rocks.
+    renderer.setupLighting(s.multipleLight);
+    tested(m.multipleLights, s.multipleLight);
+    atBody(m.smallRock01, 0, s.multipleLight);
+    atBody(m.smallRock02, 1, s.multipleLight);
+    atBody(m.smallRock03, 2, s.multipleLight);
+
+    // 20.-21. Wireframe never reaches the composite; bloom into the window.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    BloomTargets::unbind();
+    level.bloom.blurAndComposite(s.blur, s.bloomFinal);
+    BloomTargets::unbind();
+    glFlush();
+}
+
+void Game::restart(Level& level) {
+    level.run.hazardTimer = 0.0f;
+    level.run.outcomeHandled = false;
+    player->respawn();
+    camera->resetFollowView();
+    physx->resetTriggerState();
+    level.status = std::make_unique<GameStatus>();
+    input.status = level.status.get();
+    physx->setStatus(level.status.get());
+    level.run.cowboy.reset();
+    level.sounds.music.stopAll();
+    level.sounds.music.play(kMusicFile, true);
+    // The bodies were built where they stand in the level, so the identity pose is their start.
+    for (btRigidBody* body : dynamicBodies) {
+        if (body != nullptr) {
+            physx->setGlobalPose(body, kIdentity);
+        }
+    }
+    input.restartRequested = false;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Everything the run builds at set-up and the frame draws: the ten programs, the render targets,
+// every model with its placement, the sound players and the loop's own state.
+#include "app/GameRules.h"
+#include "app/Soundtrack.h"
+#include "model/AnimatedModel.h"
+#include "model/Model.h"
+#include "render/BitmapLoader.h"
+#include "render/BloomTargets.h"
+#include "render/GuiTexture.h"
+#include "render/Renderer.h"
+#include "render/Shader.h"
+#include "render/ShadowMap.h"
+
+#include <array>
+#include <glm/mat4x4.hpp>
+#include <memory>
+#include <vector>
+
+struct GameStatus;
+
+struct LevelShaders {
+    Shader basic;
+    Shader depth;
+    Shader multipleLight;
+    Shader multipleLightsNormalMap;
+    Shader multipleLightShadow;
+    Shader blur;
+    Shader bloomFinal;
+    Shader multipleLightShadowBones;
+    Shader test;
+    Shader hud;
+};
+
+struct LevelModels {
+    Model path01, path02, path03, floorRoom;
+    Model wall01, wall02, wall03, wall04, wall05, wall06;
+    Model rocks, woodenElements, multipleLights, container, debris2, mineCart, rails, fence;
+    Model box01, box02, box03, box04, normalCube;
+    Model smallRock01, smallRock02, smallRock03;
+    AnimatedModel cowboy;
+    Model hazardMarker;
+    Model food;
+    AnimatedModel bear;
+    AnimatedModel oskra;
+    Model gameOver, win, lifeBar;
+};
+
+struct Level {
+    BloomTargets bloom;
+    ShadowMap shadowMap;
+    Renderer renderer;
+    std::unique_ptr<GameStatus> status; // replaced by a fresh one on every restart
+    RunState run;
+    LevelShaders shaders;
+    LevelModels models;
+    glm::mat4 motherMatrix{1.0f};
+    std::array<glm::mat4, 18> markerMatrices{};
+    std::array<glm::mat4, 3> foodMatrices{};
+    Soundtrack sounds;
+    BitmapLoader bitmaps;
+    std::vector<GuiTexture> guiTextures; // set up once; no frame draws them
+    GuiQuad guiQuad;
+};

@@ -1,0 +1,181 @@
+// Building the mine, in a fixed order: window, programs, targets, models, physics, triggers, sound.
+#include "app/Game.h"
+#include "app/GameStatus.h"
+#include "app/Level.h"
+#include "app/LevelLayout.h"
+#include "physics/Camera.h"
+#include "physics/Physx.h"
+#include "physics/Player.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <iostream>
+#include <utility>
+
+namespace {
+
+glm::mat4 motherPlacement() {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), level::kMotherPosition);
+    m = glm::scale(m, glm::vec3(1.5f));
+    return glm::rotate(m, 90.0f * level::kDegToRad, glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+void compileShaders(LevelShaders& s) {
+    s.basic = Shader("Shader/basic.shader");
+    s.depth = Shader("Shader/depth.shader");
+    s.multipleLight = Shader("Shader/multipleLight.shader");
+    s.multipleLightsNormalMap = Shader("Shader/multipleLightsNormalMap.shader");
+    s.multipleLightShadow = Shader("Shader/multipleLightShadow.shader");
+    s.blur = Shader("Shader/blur.shader");
+    s.bloomFinal = Shader("Shader/bloom_final.shader");
+    s.multipleLightShadowBones = Shader("Shader/multipleLightShadowBones.shader");
+    s.test = Shader("Shader/Test.shader");
+    s.hud = Shader("Shader/hud.shader");
+}
+
+void fixSamplerUnits(const LevelShaders& s) {
+    s.basic.use();
+    s.basic.setInt("diffuse", 0);
+    s.basic.setInt("specular", 1);
+    s.multipleLightShadow.use();
+    s.multipleLightShadow.setInt("depthMap", 1);
+    s.multipleLightShadowBones.use();
+    s.multipleLightShadowBones.setInt("depthMap", 1);
+    s.test.use();
+    s.test.setInt("depthMap", 1);
+    // The test cube's normal map needs a unit of its own: unit 1 holds the shadow cube map.
+    s.test.setInt("normalMap", 2);
+    s.multipleLightsNormalMap.use();
+    s.multipleLightsNormalMap.setInt("normalMap", 1);
+    s.blur.use();
+    s.blur.setInt("image", 0);
+    s.bloomFinal.use();
+    s.bloomFinal.setInt("scene", 0);
+    s.bloomFinal.setInt("bloomBlur", 1);
+    s.hud.use();
+    s.hud.setInt("guiTexture", 1);
+}
+
+void loadModels(LevelModels& m) {
+    m.path01 = Model("Models/Floor/Path01.obj");
+    m.path02 = Model("Models/Floor/Path02.obj");
+    m.path03 = Model("Models/Floor/Path03.obj");
+    m.floorRoom = Model("Models/Floor/FloorRoom.obj");
+    m.wall01 = Model("Models/Walls/Wall01.obj");
+    m.wall02 = Model("Models/Walls/Wall02.obj");
+    m.wall03 = Model("Models/Walls/Wall03.obj");
+    m.wall04 = Model("Models/Walls/Wall04.obj");
+    m.wall05 = Model("Models/Walls/Wall05.obj");
+    m.wall06 = Model("Models/Walls/Wall06.obj");
+    m.rocks = Model("Models/Single Elements/Rock/Rocks.obj");
+    m.woodenElements = Model("Models/Single Elements/woodenElements.obj");
+    m.multipleLights = Model("Models/Lights/MultipleLights.obj");
+    m.container = Model("Models/Single Elements/Container/container.obj");
+    m.debris2 = Model("Models/Single Elements/Debris/debris2.obj");
+    m.mineCart = Model("Models/Single Elements/MineCart/mineCart.obj");
+    m.rails = Model("Models/Single Elements/MineCart/rails.obj");
+    m.fence = Model("Models/Single Elements/Fence/fence.obj");
+    m.box01 = Model("Models/Single Elements/Box/box01.obj");
+    m.box02 = Model("Models/Single Elements/Box/box02.obj");
+    m.box03 = Model("Models/Single Elements/Box/box03.obj");
+    m.box04 = Model("Models/Single Elements/Box/box04.obj");
+    m.normalCube = Model("Models/Single Elements/Box/normalCube.obj");
+    m.smallRock01 = Model("Models/Single Elements/MoveableRocks/smallRock01.obj");
+    m.smallRock02 = Model("Models/Single Elements/MoveableRocks/smallRock02.obj");
+    m.smallRock03 = Model("Models/Single Elements/MoveableRocks/smallRock03.obj");
+    m.cowboy = AnimatedModel("Animation/Cowboy/model.dae");
+    m.hazardMarker = Model("Models/Single Elements/Cubes/cube.obj");
+    m.food = Model("Models/Single Elements/Food/Food.obj");
+    m.bear = AnimatedModel("Animation/Player/bear.fbx");
+    m.oskra = AnimatedModel("Animation/Oskra/oskra.fbx");
+    m.gameOver = Model("Models/GUI/gameOver.obj");
+    m.win = Model("Models/GUI/Win.obj");
+    m.lifeBar = Model("Models/GUI/lifeBar.obj");
+}
+
+// Two walls were modelled facing inwards: their collision gets the triangles turned round, while
+// the GPU copies, uploaded at load, keep drawing as modelled.
+void reverseFirstMeshWinding(Model& model) {
+    if (model.meshes.empty()) {
+        return;
+    }
+    std::vector<uint32_t>& indices = model.meshes.front().indices;
+    for (size_t k = 2; k < indices.size(); k += 3) {
+        std::swap(indices[k - 2], indices[k]);
+    }
+}
+
+void buildStaticCollision(Physx& physx, const LevelModels& m) {
+    std::vector<Model> collision = {m.path01, m.path02, m.path03, m.floorRoom, m.wall01,
+                                    m.wall02, m.wall03, m.wall04, m.wall05, m.wall06,
+                                    m.rocks, m.multipleLights, m.woodenElements, m.rails,
+                                    m.mineCart, m.fence};
+    // The container and the debris heap collide through simpler stand-ins that are never drawn.
+    collision.emplace_back("PhysX/Collision/OtherElems/containerCube.obj");
+    collision.emplace_back("PhysX/Collision/OtherElems/debris.obj");
+    physx.createStaticCollision(collision);
+}
+
+} // namespace
+
+void Game::setUpLevel(Level& level, bool openWindow) {
+    LevelModels& m = level.models;
+
+    level.status = std::make_unique<GameStatus>();
+    input.status = level.status.get();
+    input.restartRequested = false;
+    level.run = RunState{};
+
+    if (openWindow) {
+        createWindow();
+    }
+    level.renderer.attach(*camera, static_cast<uint32_t>(settings.width),
+                          static_cast<uint32_t>(settings.height));
+    compileShaders(level.shaders);
+    level.shadowMap.createShadowMap(shadowNear, shadowFar);
+    level.bloom.createBloomTargets(settings.width, settings.height);
+    fixSamplerUnits(level.shaders);
+
+    loadModels(m);
+    level.run.cowboy.reset();
+    level.motherMatrix = motherPlacement();
+    for (size_t i = 0; i < level::kHazardPositions.size(); ++i) {
+        level.markerMatrices[i] = glm::translate(glm::mat4(1.0f), level::kHazardPositions[i]);
+    }
+    for (size_t j = 0; j < level::kFoodPositions.size(); ++j) {
+        level.foodMatrices[j] = glm::translate(glm::mat4(1.0f), level::kFoodPositions[j]);
+    }
+    player->models = {&m.bear};
+
+    physx->setStatus(level.status.get());
+    physx->initialise();
+    player->physics = physx.get();
+    camera->physics = physx.get();
+    player->clock = physx->clock;
+
+    reverseFirstMeshWinding(m.wall01);
+    reverseFirstMeshWinding(m.wall03);
+    buildStaticCollision(*physx, m);
+
+    dynamicBodies.clear();
+    const Model* movables[] = {&m.smallRock01, &m.smallRock02, &m.smallRock03, &m.box01,
+                               &m.box02,       &m.box03,       &m.box04};
+    for (size_t i = 0; i < level::kMovableMasses.size(); ++i) {
+        dynamicBodies.push_back(physx->createMovableBody(*movables[i], level::kMovableMasses[i]));
+    }
+    physx->applySpeedLimits(dynamicBodies);
+
+    for (const glm::vec3& p : level::kHazardPositions) {
+        physx->createTrigger(p, level::kHazardHalfExtents, TriggerKind::Hazard);
+    }
+    for (const glm::vec3& p : level::kFoodPositions) {
+        physx->createTrigger(p, level::kFoodHalfExtents, TriggerKind::Food);
+    }
+    physx->createTrigger(level::kMotherPosition, level::kMotherHalfExtents, TriggerKind::Mother);
+
+    startSoundtrack(level.sounds, input.volume, std::cout);
+
+    const GuiTexture health{level.bitmaps.loadBmpTexture("Assets/img", "health.bmp"),
+                            glm::vec2(0.5f), glm::vec2(0.5f)};
+    level.guiTextures.push_back(health);
+    level.guiQuad = level.bitmaps.loadToVertexArray(guiQuadCorners());
+}
