@@ -190,6 +190,11 @@ def export_dae(path):
 
 def cub():
     reset()
+    cub_build()
+    export_fbx(os.path.join(ROOT, "Animation", "Player", "bear.fbx"))
+
+
+def cub_build():
     img, r = atlas([("fur", (0.42, 0.27, 0.15)), ("muzzle", (0.78, 0.62, 0.45)),
                     ("dark", (0.06, 0.04, 0.03)), ("paw", (0.30, 0.19, 0.11))], seed=3)
     bones = [("hips", (0, -0.08, 0.10), (0, 0.02, 0.11), None),
@@ -226,11 +231,16 @@ def cub():
             pose["leg%sLower" % name] = {"rot": (-20 * max(0.0, math.cos(ph + off)), 0, 0)}
         return pose
     animate(arm, "Walk", 24, walk)
-    export_fbx(os.path.join(ROOT, "Animation", "Player", "bear.fbx"))
+    return arm
 
 
 def mother():
     reset()
+    mother_build()
+    export_fbx(os.path.join(ROOT, "Animation", "Oskra", "oskra.fbx"))
+
+
+def mother_build():
     img, r = atlas([("fur", (0.36, 0.22, 0.12)), ("muzzle", (0.70, 0.55, 0.40)),
                     ("dark", (0.06, 0.04, 0.03)), ("paw", (0.26, 0.16, 0.09))], seed=5)
     z0 = -0.144  # the floor under her, in her own units
@@ -260,11 +270,16 @@ def mother():
                 "hips": {"scale": (1 + 0.02 * b, 1.0, 1 + 0.03 * b)},
                 "head": {"rot": (-3 * b, 0, 0)}}
     animate(arm, "Sleep", 96, breathe, step=4)
-    export_fbx(os.path.join(ROOT, "Animation", "Oskra", "oskra.fbx"))
+    return arm
 
 
 def cowboy():
     reset()
+    cowboy_build()
+    export_dae(os.path.join(ROOT, "Animation", "Cowboy", "model.dae"))
+
+
+def cowboy_build():
     img, r = atlas([("skin", (0.85, 0.64, 0.50)), ("shirt", (0.62, 0.12, 0.10)),
                     ("jeans", (0.16, 0.24, 0.45)), ("boot", (0.25, 0.15, 0.08)),
                     ("hat", (0.58, 0.42, 0.24)), ("belt", (0.10, 0.08, 0.06)),
@@ -314,7 +329,7 @@ def cowboy():
             pose["forearm" + side] = {"rot": (-25, 0, 0)}
         return pose
     animate(arm, "Walk", 16, run)
-    export_dae(os.path.join(ROOT, "Animation", "Cowboy", "model.dae"))
+    return arm
 
 
 if __name__ == "__main__":
