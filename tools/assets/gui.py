@@ -76,7 +76,8 @@ def health_bmp(w=64, h=16):
     return img
 
 
-SETTINGS = """[window]
+SETTINGS = """; Oskra start-up settings. Delete a key (or the file) to get its default.
+[window]
 width = 1600
 height = 900
 fullscreen = false
