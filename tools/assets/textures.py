@@ -37,8 +37,8 @@ def normal_map(height, strength):
     """Tangent-space normal map (RGB 0..1) from a tileable height field."""
     dx = (np.roll(height, -1, axis=1) - np.roll(height, 1, axis=1)) * 0.5 * strength
     dy = (np.roll(height, -1, axis=0) - np.roll(height, 1, axis=0)) * 0.5 * strength
-    # image rows grow downward while v grows upward, hence +dy
-    n = np.stack([-dx, dy, np.ones_like(height)], axis=-1)
+    # The game flips v on import, so the bitangent runs down the image: green follows the rows.
+    n = np.stack([-dx, -dy, np.ones_like(height)], axis=-1)
     n /= np.linalg.norm(n, axis=-1, keepdims=True)
     return n * 0.5 + 0.5
 
