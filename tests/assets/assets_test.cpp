@@ -552,6 +552,46 @@ TEST(Level, LightsHangAboveTheFloorsTheyLight) {
     }
 }
 
+TEST(Level, NoLedgeOverTheDropCatchesAFallingCubAboveTheLosingHeight) {
+    // Floor heights on a coarse grid, to know how high the floors around a spot are.
+    const float x0 = -14, z0 = -33, cell = 0.5f;
+    const int nx = 84, nz = 146;
+    std::vector<float> grid(nx * nz, -1e9f);
+    for (int i = 0; i < nx; ++i) {
+        for (int k = 0; k < nz; ++k) {
+            auto h = surfaceBelow(floorTriangles(), x0 + i * cell, z0 + k * cell);
+            if (h) {
+                grid[i * nz + k] = *h;
+            }
+        }
+    }
+    int ledges = 0;
+    for (const Triangle &t : obstacleTriangles()) {
+        aiVector3D n = (t[1] - t[0]) ^ (t[2] - t[0]);
+        float area = n.Length() / 2;
+        aiVector3D c = (t[0] + t[1] + t[2]) / 3.0f;
+        if (area < 0.02f || n.y < 0.7f * 2 * area || c.y < 4.0f) {
+            continue; // too small, too steep to stand on, or already below the losing height
+        }
+        if (surfaceBelow(floorTriangles(), c.x, c.z)) {
+            continue; // stands over a floor: part of the walkable level
+        }
+        float nearest = -1e9f; // the highest floor within 3 units
+        int ci = static_cast<int>((c.x - x0) / cell), ck = static_cast<int>((c.z - z0) / cell);
+        for (int i = std::max(0, ci - 6); i <= std::min(nx - 1, ci + 6); ++i) {
+            for (int k = std::max(0, ck - 6); k <= std::min(nz - 1, ck + 6); ++k) {
+                nearest = std::max(nearest, grid[i * nz + k]);
+            }
+        }
+        // A flat spot below the floors next to it is where a cub that fell off would land.
+        if (nearest > -1e8f && c.y < nearest - 0.3f) {
+            ADD_FAILURE() << "ledge at " << c.x << " " << c.y << " " << c.z;
+            ++ledges;
+        }
+    }
+    EXPECT_EQ(ledges, 0);
+}
+
 struct Route {
     std::string name;
     std::vector<std::pair<float, float>> points;

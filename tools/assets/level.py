@@ -173,7 +173,8 @@ def descent_sections():
     return [((x, zl), (x, zr), descent_height(x)) for x in xs]
 
 
-def climb_sections():
+def climb_corners():
+    """Mitered cross-sections (left, right, height) at each vertex of the climb's centre line."""
     pts = [np.array(p, float) for p, _ in CLIMB]
     hs = [h for _, h in CLIMB]
     corners = []
@@ -191,6 +192,11 @@ def climb_sections():
             n = (n0 + n1) / np.linalg.norm(n0 + n1)
             w = CLIMB_HALF / float(np.dot(n, n0))
         corners.append((p + n * w, p - n * w, hs[i]))
+    return corners
+
+
+def climb_sections():
+    corners = climb_corners()
     sections = []
     for i in range(len(corners) - 1):
         (l0, r0, h0), (l1, r1, h1) = corners[i], corners[i + 1]
@@ -465,10 +471,14 @@ def debris(floors):
 
 def fence(floors):
     m = Mesh()
-    runs = [[(0.2, -15.38), (5.0, -15.38)],                      # descent's open side
-            [(11.0, 2.62), (11.6, 3.9), (14.2, 6.5)],              # climb, beside the room
-            [(17.4, 9.0), (17.5, 15.6)],                           # climb, outer side
-            [(-7.38, 31.5), (-7.38, 36.0)]]                        # plateau's west rim
+    runs = [[(0.2, -15.38), (5.0, -15.38)],  # the descent's open side
+            [(-7.38, 31.5), (-7.38, 36.0)]]  # the plateau's west rim
+    corners = climb_corners()
+    for seg in (1, 2):  # the climb's outer (east) edge on its first two ramps
+        (l0, r0, _), (l1, r1, _) = corners[seg], corners[seg + 1]
+        a = r0 + (l0 - r0) * 0.03 + (r1 - r0) * 0.12
+        b = r0 + (l0 - r0) * 0.03 + (r1 - r0) * 0.88
+        runs.append([tuple(a), tuple(b)])
     for run in runs:
         pts = []
         for a, b in zip(run, run[1:]):
@@ -478,12 +488,9 @@ def fence(floors):
         pts.append(run[-1])
         tops = []
         for x, z in pts:
-            h = ground(floors, x, z, default=None) if floors.height(x, z) is not None else None
+            h = floors.height(x, z)
             if h is None:
-                h = ground(floors, x + 0.3, z) if floors.height(x + 0.3, z) is not None else \
-                    ground(floors, x - 0.3, z) if floors.height(x - 0.3, z) is not None else \
-                    ground(floors, x, z + 0.3) if floors.height(x, z + 0.3) is not None else \
-                    ground(floors, x, z - 0.3)
+                raise ValueError("fence post off the floor at %.2f %.2f" % (x, z))
             beam(m, (x, h - 0.2, z), (x, h + 0.8, z), 0.1, 0.1, uv_scale=1.2)
             tops.append((x, h, z))
         for a, b in zip(tops, tops[1:]):
@@ -516,9 +523,7 @@ def rocks(floors):
              ((2.2, HALL_Y, -29.7), (1.1, 1.2, 0.9)), ((-7.9, HALL_Y, -23.0), (0.8, 1.3, 0.9)),
              ((25.2, ROOM_Y, 2.1), (1.3, 1.8, 1.0)), ((15.4, ROOM_Y, 2.4), (1.2, 1.4, 0.7)),
              ((14.2, ROOM_Y, -15.3), (1.1, 1.3, 0.6)), ((-7.2, PLATEAU_Y, 37.2), (1.6, 2.2, 1.2)),
-             ((4.7, PLATEAU_Y, 37.1), (1.2, 1.6, 1.1)), ((-7.3, PLATEAU_Y, 24.8), (1.2, 1.4, 1.0)),
-             ((20.0, 6.0, 12.0), (1.6, 6.5, 1.8)), ((5.5, 7.5, 16.5), (1.4, 5.5, 1.4)),
-             ((1.0, 6.5, -16.5), (0.9, 3.5, 0.8))]
+             ((4.7, PLATEAU_Y, 37.1), (1.2, 1.6, 1.1)), ((-7.3, PLATEAU_Y, 24.8), (1.2, 1.4, 1.0))]
     for k, (c, r) in enumerate(specs):
         m.append(rock_mesh(c, r, seed=100 + k, subdiv=2, amount=0.3, uv_scale=0.5))
     return m
