@@ -18,7 +18,7 @@ SKIRT_DEPTH = 4.0
 
 # Flat floor pieces: unions of rectangles (x0, x1, z0, z1) at one height.
 HALL_Y = 12.0
-HALL_RECTS = [(-11.5, -0.5, -17.5, -10.5),  # start hall around the spawn point
+HALL_RECTS = [(-13.0, -0.5, -17.5, -10.5),  # start hall: room behind the spawn for the camera
               (-8.0, 2.5, -30.0, -17.5)]    # side branch: cowboy beat, food 0
 ROOM_Y = 8.5
 ROOM_RECTS = [(7.5, 25.5, -15.5, 2.5)]
@@ -364,7 +364,7 @@ def wooden_elements(floors):
         beam(m, (x, hz + 3.2, -10.5), (x, hz + 3.2, -15.5), 0.26, 0.26)
     for x in (-10.0, -4.0):
         beam(m, (x, HALL_Y - 0.3, -10.68), (x, HALL_Y + 3.6, -10.68), w, w)
-    beam(m, (-11.3, HALL_Y + 3.5, -10.68), (-0.5, HALL_Y + 3.5, -10.68), 0.26, 0.26)
+    beam(m, (-12.8, HALL_Y + 3.5, -10.68), (-0.5, HALL_Y + 3.5, -10.68), 0.26, 0.26)
     for z in (-20.0, -27.0):
         for x in (-7.8, 2.3):
             beam(m, (x, HALL_Y - 0.3, z), (x, HALL_Y + 3.6, z), w, w)
@@ -519,7 +519,7 @@ def small_rock(pos, r, seed):
 
 def rocks(floors):
     m = Mesh()
-    specs = [((-11.2, HALL_Y, -13.2), (0.9, 1.8, 1.2)), ((-7.9, HALL_Y, -30.2), (1.2, 1.6, 0.9)),
+    specs = [((-12.7, HALL_Y, -13.0), (0.9, 1.8, 1.2)), ((-7.9, HALL_Y, -30.2), (1.2, 1.6, 0.9)),
              ((2.2, HALL_Y, -29.7), (1.1, 1.2, 0.9)), ((-7.9, HALL_Y, -23.0), (0.8, 1.3, 0.9)),
              ((25.2, ROOM_Y, 2.1), (1.3, 1.8, 1.0)), ((15.4, ROOM_Y, 2.4), (1.2, 1.4, 0.7)),
              ((14.2, ROOM_Y, -15.3), (1.1, 1.3, 0.6)), ((-7.2, PLATEAU_Y, 37.2), (1.6, 2.2, 1.2)),
@@ -601,7 +601,7 @@ def write_all(root):
 
     rock_d, rock_s, rock_n = tx.rock(512, 1)
     walls = {
-        "Wall01": [(-8.0, -17.5), (-11.5, -17.5), (-11.5, -10.5), (-0.5, -10.5)],
+        "Wall01": [(-8.0, -17.5), (-13.0, -17.5), (-13.0, -10.5), (-0.5, -10.5)],
         "Wall02": [(-8.0, -17.5), (-8.0, -30.0), (2.5, -30.0), (2.5, -27.0)],
         "Wall03": [(-0.5, -10.5), (7.5, -10.5), (7.5, 2.5)],
         "Wall04": [(7.5, -15.5), (25.5, -15.5), (25.5, -8.0)],

@@ -119,7 +119,7 @@ def render(name, w=640, h=360, samples=24, frame=0):
 
 SHOTS = {
     # follow camera behind the cub at the spawn point, looking the way W walks
-    "spawn": ((-11.2, 13.35, -15.99), (-6.0, 11.6, -15.9)),
+    "spawn": ((-11.82, 13.68, -16.0), (-8.42, 11.57, -15.93)),
     "room": ((7.2, 10.9, -14.6), (15.0, 8.6, -6.0)),
     "plateau": ((2.2, 16.7, 29.2), (-1.7, 15.4, 32.0)),
     "cowboy": ((-7.0, 13.8, -19.5), (-2.0, 12.5, -24.5)),
