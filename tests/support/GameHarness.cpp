@@ -36,11 +36,15 @@ std::map<std::string, std::vector<glm::vec2>> loadRoutes(const std::string& path
     return routes;
 }
 
-GameHarness::GameHarness() {
+GameHarness::GameHarness(int width, int height) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     sharedGlWindow();
     CaptureStdout capture;
     game.reset(createGame());
+    if (width > 0 && height > 0) {
+        game->settings.width = game->input.width = width;
+        game->settings.height = game->input.height = height;
+    }
     level = std::make_unique<Level>();
     game->physx->clock = [this] { return clockSeconds; };
     game->setUpLevel(*level, false);

@@ -21,7 +21,8 @@ class GameHarness : public WindowControl {
 public:
     static constexpr float kStep = 1.0f / 60.0f;
 
-    GameHarness();
+    // A size of 0 keeps the settings file's window size (drawn frames are then slow).
+    explicit GameHarness(int width = 0, int height = 0);
     ~GameHarness() override;
 
     void frame(bool draw = false);

@@ -1,0 +1,80 @@
+// The real frame, drawn: every pass on the real level in a small window.
+#include "app/GameStatus.h"
+#include "physics/Camera.h"
+#include "support/GameHarness.h"
+#include "support/GlContext.h"
+#include "support/TestUtil.h"
+
+#include <GLFW/glfw3.h>
+#include <glad/gl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <vector>
+
+namespace {
+
+// The harness's hidden window is 320 x 180, so the composite lands in its default framebuffer.
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+
+std::vector<unsigned char> readWindow() {
+    std::vector<unsigned char> rgb(kWidth * kHeight * 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+size_t distinctColours(const std::vector<unsigned char>& rgb) {
+    std::set<int> colours;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        colours.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+    }
+    return colours.size();
+}
+
+class DrawnFrame : public GlTest {};
+
+TEST_F(DrawnFrame, EveryPassDrawsTheLitLevelWithoutGlErrors) {
+    GameHarness h(kWidth, kHeight);
+    EXPECT_EQ(h.startupLog.find("Framebuffer not complete"), std::string::npos);
+    h.frames(30); // settle on the floor
+    CaptureStdout capture;
+    h.frame(true);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::vector<unsigned char> lit = readWindow();
+    EXPECT_GT(distinctColours(lit), 500u); // textured, lit and shaded, not a flat clear
+
+    // Everything at once: boards, hazard markers, eaten food, wireframe, the test cube, no
+    // culling, and the plain lighting path.
+    h.tap(GLFW_KEY_F9);
+    h.tap(GLFW_KEY_F10);
+    h.tap(GLFW_KEY_F6);
+    h.tap(GLFW_KEY_F8);
+    h.tap(GLFW_KEY_1);
+    h.game->settings.normalMap = false;
+    h.frame(true);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint mode[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_FILL); // wireframe never outlives the scene passes
+    EXPECT_NE(readWindow(), lit);
+    EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(DrawnFrame, AnOutcomeShowsItsBoard) {
+    GameHarness h(kWidth, kHeight);
+    h.frames(5);
+    h.status().outcome = Outcome::Lost;
+    h.frame(true); // the reaction turns the camera to the board
+    h.frame(true);
+    const std::vector<unsigned char> board = readWindow();
+    EXPECT_EQ(h.game->camera->position, glm::vec3(-6.0f, -10.0f, -10.0f));
+    EXPECT_GT(distinctColours(board), 20u);
+    // The board is unlit art in front of a grey clear colour: its middle is not the clear grey.
+    const size_t centre = (kHeight / 2 * kWidth + kWidth / 2) * 3;
+    const bool grey = board[centre] == board[centre + 1] && board[centre + 1] == board[centre + 2];
+    EXPECT_FALSE(grey && board[centre] > 100 && board[centre] < 140);
+}
+
+} // namespace
