@@ -129,6 +129,12 @@ void Game::drawScene(Level& level) {
             model.draw(shader, physx->globalPose(dynamicBodies[body]));
         }
     };
+    auto crates = [&](const Shader& shader) {
+        atBody(m.box01, 3, shader);
+        atBody(m.box02, 4, shader);
+        atBody(m.box03, 5, shader);
+        atBody(m.box04, 6, shader);
+    };
     auto character = [](AnimatedModel& model, const Shader& shader, const glm::mat4& matrix) {
         model.refreshBoneLocations(shader);
         model.draw(shader, matrix);
@@ -149,10 +155,7 @@ void Game::drawScene(Level& level) {
     m.debris2.draw(s.depth, kIdentity);
     tested(m.mineCart, s.depth);
     tested(m.fence, s.depth);
-    atBody(m.box01, 3, s.depth);
-    atBody(m.box02, 4, s.depth);
-    atBody(m.box03, 5, s.depth);
-    atBody(m.box04, 6, s.depth);
+    crates(s.depth);
     if (!status.frozen) {
         ShadowMap::beginSkinnedCasters(s.depth);
         character(m.oskra, s.depth, level.motherMatrix);
@@ -185,10 +188,7 @@ void Game::drawScene(Level& level) {
 
     // 15. The crates.
     renderer.setupShadowedLighting(s.test, light, settings.shadow, shadowFar, level.shadowMap);
-    atBody(m.box01, 3, s.test);
-    atBody(m.box02, 4, s.test);
-    atBody(m.box03, 5, s.test);
-    atBody(m.box04, 6, s.test);
+    crates(s.test);
 
     // 16. The characters, unless the game is frozen.
     renderer.setupShadowedLighting(s.multipleLightShadowBones, light, settings.shadow, shadowFar,
@@ -225,10 +225,7 @@ void Game::drawScene(Level& level) {
         if (input.showNormalCube) {
             tested(m.normalCube, s.multipleLight);
         }
-        atBody(m.box01, 3, s.multipleLight);
-        atBody(m.box02, 4, s.multipleLight);
-        atBody(m.box03, 5, s.multipleLight);
-        atBody(m.box04, 6, s.multipleLight);
+        crates(s.multipleLight);
     }
 
     // 19. Lamps and loose rocks.
