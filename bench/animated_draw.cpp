@@ -1,6 +1,7 @@
 // How long one skinned character's draw takes on the CPU: the pose at the clock, the bone upload
 // and the mesh draws. The character is a chain of 20 bones, each animated with 50 keys of every
 // kind, about the size of the game's characters. Run under xvfb-run from the repository root.
+#include "HiddenGlContext.h"
 #include "model/AnimatedModel.h"
 #include "render/Shader.h"
 
@@ -118,20 +119,9 @@ struct Stage {
 
 Stage* stage() {
     static Stage* made = []() -> Stage* {
-        if (glfwInit() != GLFW_TRUE) {
-            return nullptr;
-        }
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         auto* s = new Stage;
-        s->window = glfwCreateWindow(64, 64, "oskra-bench", nullptr, nullptr);
+        s->window = openHiddenGlContext(64, 64, "oskra-bench");
         if (s->window == nullptr) {
-            return nullptr;
-        }
-        glfwMakeContextCurrent(s->window);
-        if (gladLoadGL(glfwGetProcAddress) == 0) {
             return nullptr;
         }
         const std::filesystem::path folder =

@@ -2,6 +2,7 @@
 // lit scene, blur, composite. Two plain references run beside them: a shadow pass whose depth
 // program writes gl_FragDepth, and a nine-tap two-pass blur. Run from the repo root (it reads
 // Shader/), under Xvfb on a machine without a display.
+#include "HiddenGlContext.h"
 #include "physics/Camera.h"
 #include "physics/Player.h"
 #include "render/BloomTargets.h"
@@ -181,13 +182,7 @@ struct Level {
 
 struct Frame {
     Frame() : camera(player) {
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window = glfwCreateWindow(kWidth, kHeight, "Oskra", nullptr, nullptr);
-        glfwMakeContextCurrent(window);
-        gladLoadGL(glfwGetProcAddress);
+        window = openHiddenGlContext(kWidth, kHeight, "Oskra");
         glEnable(GL_DEPTH_TEST);
         level = std::make_unique<Level>();
         depth = Shader("Shader/depth.shader");
@@ -248,10 +243,7 @@ struct Frame {
 };
 
 Frame& frame() {
-    static Frame* f = [] {
-        glfwInit();
-        return new Frame();
-    }();
+    static Frame* f = new Frame();
     return *f;
 }
 
