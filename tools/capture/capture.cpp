@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
         // Down the ramp from the hall, looking east into the room below.
         {"ramp", {mother[1], {1.5f, -14.6f}}, {9.0f, -13.0f}, 24.0f},
         // In the room, turned east towards its lamps, the cart and the container.
-        {"room", {mother[2], mother[3], mother[4]}, {20.0f, -8.0f}, 12.0f},
+        {"room", {mother[2], mother[3], mother[4]}, {20.0f, -7.0f}, 4.0f},
         // Halfway up the climb, looking on up the slope.
         {"climb", {mother[5], mother[6], mother[7], {15.0f, 12.0f}}, {15.5f, 17.0f}, 20.0f},
         // On the plateau, the mother asleep ahead.
@@ -269,7 +269,10 @@ int main(int argc, char** argv) {
     // Off the branch's open edge.
     tour.restart();
     tour.walk(fall);
-    tour.frames(60);
+    for (int f = 0; f < 600 && tour.status().outcome == Outcome::Playing; ++f) {
+        tour.frames(1); // still falling
+    }
+    tour.frames(10);
     ok = ok && tour.status().outcome == Outcome::Lost;
     if (tour.status().outcome == Outcome::Lost) {
         tour.shoot("gameover");
