@@ -244,8 +244,10 @@ int main(int argc, char** argv) {
         // Down the ramp from the hall, looking east into the room below.
         {"ramp", {mother[1], {1.5f, -14.6f}}, {9.0f, -13.0f}, 24.0f},
         // In the room, clear of its hazards, turned east towards its lamps, cart and container.
-        {"room", {mother[2], mother[3], mother[4], {8.6f, -3.6f}, {11.2f, -3.6f}},
-         {20.0f, -7.0f}, 10.0f},
+        {"room",
+         {mother[2], mother[3], mother[4], {8.6f, -3.6f}, {11.2f, -3.6f}},
+         {20.0f, -7.0f},
+         10.0f},
         // Halfway up the climb, looking on up the slope.
         {"climb", {mother[5], mother[6], mother[7], {15.0f, 12.0f}}, {15.5f, 17.0f}, 20.0f},
         // On the plateau, the mother asleep ahead.
