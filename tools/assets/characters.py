@@ -133,6 +133,7 @@ def build(name, bones, parts, tex_path, tex_img):
     for p in mesh.polygons:
         p.use_smooth = True
 
+    os.makedirs(os.path.dirname(tex_path), exist_ok=True)
     write_png(tex_path, tex_img)
     img = bpy.data.images.load(tex_path)
     mat = bpy.data.materials.new(name + "Material")
