@@ -84,12 +84,38 @@ Lighting lamps(vec3 fragPos, vec3 normal, vec3 albedo, vec3 specularMask)
     return sum;
 }
 
+// Above this the scene colour rolls off towards white instead of clipping, so rock and timber
+// right by a lamp keep their grain.
+const float HIGHLIGHT_KNEE = 0.7;
+
+vec3 rollOffHighlights(vec3 color)
+{
+    vec3 over = max(color - HIGHLIGHT_KNEE, 0.0);
+    float room = 1.0 - HIGHLIGHT_KNEE;
+    return min(color, HIGHLIGHT_KNEE) + room * (1.0 - exp(-over / room));
+}
+
 // Scene colour to output 0; what shines past white (lamps, surfaces right by a lamp) to output 1.
 void writeColour(vec3 color)
 {
-    FragColor = vec4(color, 1.0);
+    FragColor = vec4(rollOffHighlights(color), 1.0);
     float luminance = dot(color, vec3(0.2126, 0.7152, 0.0722));
     BrightColor = vec4(color * smoothstep(0.8, 1.2, luminance), 1.0);
+}
+
+// A lantern's glass is lit from inside, where no lamp term reaches it (its own light stands
+// behind every face): whatever lies within a hand's breadth of a light shines by itself.
+const float GLASS_RADIUS = 0.3;
+const float GLASS_GLOW = 2.5;
+
+vec3 glassGlow(vec3 fragPos, vec3 albedo)
+{
+    float glow = 0.0;
+    for (int i = 0; i < NR_POINT_LIGHTS; ++i) {
+        float dist = length(pointLights[i].position - fragPos);
+        glow = max(glow, 1.0 - smoothstep(0.7 * GLASS_RADIUS, GLASS_RADIUS, dist));
+    }
+    return GLASS_GLOW * glow * albedo;
 }
 
 void main()
@@ -97,5 +123,5 @@ void main()
     vec3 albedo = texture(texture_diffuse1, TexCoords).rgb;
     vec3 mask = texture(texture_specular1, TexCoords).rgb;
     Lighting light = lamps(FragPos, normalize(Normal), albedo, mask);
-    writeColour(light.ambient + light.direct);
+    writeColour(light.ambient + light.direct + glassGlow(FragPos, albedo));
 }

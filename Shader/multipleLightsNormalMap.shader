@@ -100,10 +100,21 @@ Lighting lamps(vec3 fragPos, vec3 normal, vec3 albedo, vec3 specularMask)
     return sum;
 }
 
+// Above this the scene colour rolls off towards white instead of clipping, so rock and timber
+// right by a lamp keep their grain.
+const float HIGHLIGHT_KNEE = 0.7;
+
+vec3 rollOffHighlights(vec3 color)
+{
+    vec3 over = max(color - HIGHLIGHT_KNEE, 0.0);
+    float room = 1.0 - HIGHLIGHT_KNEE;
+    return min(color, HIGHLIGHT_KNEE) + room * (1.0 - exp(-over / room));
+}
+
 // Scene colour to output 0; what shines past white (lamps, surfaces right by a lamp) to output 1.
 void writeColour(vec3 color)
 {
-    FragColor = vec4(color, 1.0);
+    FragColor = vec4(rollOffHighlights(color), 1.0);
     float luminance = dot(color, vec3(0.2126, 0.7152, 0.0722));
     BrightColor = vec4(color * smoothstep(0.8, 1.2, luminance), 1.0);
 }

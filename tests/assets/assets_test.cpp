@@ -121,46 +121,52 @@ std::vector<std::string> texturePaths(const aiScene *s) {
     return out;
 }
 
+// The unit a normal-mapped model's program reads the normal map from: the walls' and rocks'
+// program from unit 1, the crates' program (which draws the test cube) from unit 2.
+constexpr int kNoNormalMap = -1;
+constexpr int kWallProgramUnit = 1;
+constexpr int kCrateProgramUnit = 2;
+
 struct StaticModel {
     const char *path;
     bool collides;     // cooked from its first mesh (static mesh or movable hull)
-    bool normalMapped; // drawn with diffuse, specular and normal maps
+    int normalMapUnit; // kNoNormalMap, or the unit its drawing program reads the normal map from
 };
 
 const std::vector<StaticModel> kStaticModels = {
-    {"Models/Floor/Path01.obj", true, false},
-    {"Models/Floor/Path02.obj", true, false},
-    {"Models/Floor/Path03.obj", true, false},
-    {"Models/Floor/FloorRoom.obj", true, false},
-    {"Models/Walls/Wall01.obj", true, true},
-    {"Models/Walls/Wall02.obj", true, true},
-    {"Models/Walls/Wall03.obj", true, true},
-    {"Models/Walls/Wall04.obj", true, true},
-    {"Models/Walls/Wall05.obj", true, true},
-    {"Models/Walls/Wall06.obj", true, true},
-    {"Models/Single Elements/Rock/Rocks.obj", true, true},
-    {"Models/Single Elements/woodenElements.obj", true, false},
-    {"Models/Lights/MultipleLights.obj", true, false},
-    {"Models/Single Elements/Container/container.obj", false, false},
-    {"Models/Single Elements/Debris/debris2.obj", false, false},
-    {"Models/Single Elements/MineCart/mineCart.obj", true, false},
-    {"Models/Single Elements/MineCart/rails.obj", true, false},
-    {"Models/Single Elements/Fence/fence.obj", true, false},
-    {"Models/Single Elements/Box/box01.obj", true, false},
-    {"Models/Single Elements/Box/box02.obj", true, false},
-    {"Models/Single Elements/Box/box03.obj", true, false},
-    {"Models/Single Elements/Box/box04.obj", true, false},
-    {"Models/Single Elements/Box/normalCube.obj", false, true},
-    {"Models/Single Elements/MoveableRocks/smallRock01.obj", true, false},
-    {"Models/Single Elements/MoveableRocks/smallRock02.obj", true, false},
-    {"Models/Single Elements/MoveableRocks/smallRock03.obj", true, false},
-    {"Models/Single Elements/Cubes/cube.obj", false, false},
-    {"Models/Single Elements/Food/Food.obj", false, false},
-    {"Models/GUI/gameOver.obj", false, false},
-    {"Models/GUI/Win.obj", false, false},
-    {"Models/GUI/lifeBar.obj", false, false},
-    {"PhysX/Collision/OtherElems/containerCube.obj", true, false},
-    {"PhysX/Collision/OtherElems/debris.obj", true, false},
+    {"Models/Floor/Path01.obj", true, kNoNormalMap},
+    {"Models/Floor/Path02.obj", true, kNoNormalMap},
+    {"Models/Floor/Path03.obj", true, kNoNormalMap},
+    {"Models/Floor/FloorRoom.obj", true, kNoNormalMap},
+    {"Models/Walls/Wall01.obj", true, kWallProgramUnit},
+    {"Models/Walls/Wall02.obj", true, kWallProgramUnit},
+    {"Models/Walls/Wall03.obj", true, kWallProgramUnit},
+    {"Models/Walls/Wall04.obj", true, kWallProgramUnit},
+    {"Models/Walls/Wall05.obj", true, kWallProgramUnit},
+    {"Models/Walls/Wall06.obj", true, kWallProgramUnit},
+    {"Models/Single Elements/Rock/Rocks.obj", true, kWallProgramUnit},
+    {"Models/Single Elements/woodenElements.obj", true, kNoNormalMap},
+    {"Models/Lights/MultipleLights.obj", true, kNoNormalMap},
+    {"Models/Single Elements/Container/container.obj", false, kNoNormalMap},
+    {"Models/Single Elements/Debris/debris2.obj", false, kNoNormalMap},
+    {"Models/Single Elements/MineCart/mineCart.obj", true, kNoNormalMap},
+    {"Models/Single Elements/MineCart/rails.obj", true, kNoNormalMap},
+    {"Models/Single Elements/Fence/fence.obj", true, kNoNormalMap},
+    {"Models/Single Elements/Box/box01.obj", true, kNoNormalMap},
+    {"Models/Single Elements/Box/box02.obj", true, kNoNormalMap},
+    {"Models/Single Elements/Box/box03.obj", true, kNoNormalMap},
+    {"Models/Single Elements/Box/box04.obj", true, kNoNormalMap},
+    {"Models/Single Elements/Box/normalCube.obj", false, kCrateProgramUnit},
+    {"Models/Single Elements/MoveableRocks/smallRock01.obj", true, kNoNormalMap},
+    {"Models/Single Elements/MoveableRocks/smallRock02.obj", true, kNoNormalMap},
+    {"Models/Single Elements/MoveableRocks/smallRock03.obj", true, kNoNormalMap},
+    {"Models/Single Elements/Cubes/cube.obj", false, kNoNormalMap},
+    {"Models/Single Elements/Food/Food.obj", false, kNoNormalMap},
+    {"Models/GUI/gameOver.obj", false, kNoNormalMap},
+    {"Models/GUI/Win.obj", false, kNoNormalMap},
+    {"Models/GUI/lifeBar.obj", false, kNoNormalMap},
+    {"PhysX/Collision/OtherElems/containerCube.obj", true, kNoNormalMap},
+    {"PhysX/Collision/OtherElems/debris.obj", true, kNoNormalMap},
 };
 
 const std::vector<const char *> kCharacters = {
@@ -295,18 +301,23 @@ TEST(StaticModels, CollidingModelsKeepAllTheirGeometryInTheFirstMesh) {
     }
 }
 
-TEST(StaticModels, NormalMappedModelsCarryDiffuseSpecularAndAHeightSlotNormalMap) {
+TEST(StaticModels, NormalMapsLandOnTheUnitTheirProgramReads) {
+    // A mesh's maps are bound to units in the order diffuse, specular, normal (the OBJ's bump
+    // slot, which Assimp reports as a height map): the normal map's unit is the count before it.
     for (const StaticModel &m : kStaticModels) {
         Loaded l = load(m.path, kStaticFlags);
         ASSERT_NE(l.scene, nullptr) << m.path;
         const aiMaterial *mat = l.scene->mMaterials[meshesOf(l.scene).front()->mMaterialIndex];
-        bool hasAll = mat->GetTextureCount(aiTextureType_DIFFUSE) == 1 &&
-                      mat->GetTextureCount(aiTextureType_SPECULAR) == 1 &&
-                      mat->GetTextureCount(aiTextureType_HEIGHT) == 1;
-        EXPECT_EQ(hasAll, m.normalMapped) << m.path;
-        // Models drawn by the shadowed programs keep unit 1 free for the shadow cube map.
-        if (!m.normalMapped) {
-            EXPECT_EQ(mat->GetTextureCount(aiTextureType_SPECULAR), 0u) << m.path;
+        const unsigned diffuse = mat->GetTextureCount(aiTextureType_DIFFUSE);
+        const unsigned specular = mat->GetTextureCount(aiTextureType_SPECULAR);
+        EXPECT_EQ(diffuse, 1u) << m.path;
+        if (m.normalMapUnit == kNoNormalMap) {
+            EXPECT_EQ(mat->GetTextureCount(aiTextureType_HEIGHT), 0u) << m.path;
+            // Models drawn by the shadowed programs keep unit 1 free for the shadow cube map.
+            EXPECT_EQ(specular, 0u) << m.path;
+        } else {
+            EXPECT_EQ(mat->GetTextureCount(aiTextureType_HEIGHT), 1u) << m.path;
+            EXPECT_EQ(static_cast<int>(diffuse + specular), m.normalMapUnit) << m.path;
         }
     }
 }
@@ -679,10 +690,11 @@ TEST(Level, RoutesAreWalkableAndTheMainRouteEndsAtTheMother) {
     auto [mx, mz] = byName["mother"]->points.back();
     EXPECT_LT(std::fabs(mx - kMother.x), kMotherHalf.x + 0.1f);
     EXPECT_LT(std::fabs(mz - kMother.z), kMotherHalf.z + 0.1f);
-    // The fall route's last point has no floor above the losing height.
+    // The fall route's last point has nothing between the branch it leaves and the losing
+    // height (the cavern's roof far overhead is no landing).
     auto [fx, fz] = byName["fall"]->points.back();
-    EXPECT_FALSE(surfaceBelow(floors, fx, fz, 1e9f, 4.0f).has_value());
-    EXPECT_FALSE(surfaceBelow(obstacles, fx, fz, 1e9f, 4.0f).has_value());
+    EXPECT_FALSE(surfaceBelow(floors, fx, fz, kSpawn.y, 4.0f).has_value());
+    EXPECT_FALSE(surfaceBelow(obstacles, fx, fz, kSpawn.y, 4.0f).has_value());
     // The single points: hazard 0 and food 1 are where their routes end.
     auto [hx, hz] = byName["hazard0"]->points.back();
     EXPECT_NEAR(hx, kHazards[0].x, 0.05f);

@@ -8,6 +8,7 @@ import datetime as _dt
 import math
 import os
 import re
+import shutil
 import sys
 
 import bmesh
@@ -19,6 +20,16 @@ from pngio import write_png  # noqa: E402
 import textures as tx  # noqa: E402
 
 ROOT = os.path.abspath(sys.argv[sys.argv.index("--") + 1])
+# FBX files keep the absolute path of their texture: build them in one fixed folder, whatever
+# checkout runs the generator, and copy them out, so every checkout writes the same bytes.
+STAGE = "/tmp/oskra-fbx-stage"
+
+
+def export_staged_fbx(folder, name, texture):
+    stage = os.path.join(STAGE, "Animation", folder)
+    export_fbx(os.path.join(stage, name))
+    for f in (name, texture):
+        shutil.copyfile(os.path.join(stage, f), os.path.join(ROOT, "Animation", folder, f))
 
 
 def reset():
@@ -122,6 +133,7 @@ def build(name, bones, parts, tex_path, tex_img):
     for p in mesh.polygons:
         p.use_smooth = True
 
+    os.makedirs(os.path.dirname(tex_path), exist_ok=True)
     write_png(tex_path, tex_img)
     img = bpy.data.images.load(tex_path)
     mat = bpy.data.materials.new(name + "Material")
@@ -191,7 +203,7 @@ def export_dae(path):
 def cub():
     reset()
     cub_build()
-    export_fbx(os.path.join(ROOT, "Animation", "Player", "bear.fbx"))
+    export_staged_fbx("Player", "bear.fbx", "bear.png")
 
 
 def cub_build():
@@ -218,7 +230,7 @@ def cub_build():
             bones.append((lo, (x, y, 0.0), (x, y, -0.09), up))
             parts.append((up, (x, y, 0.04), (0.038, 0.045, 0.06), r["fur"], None))
             parts.append((lo, (x, y + 0.005, -0.045), (0.033, 0.04, 0.055), r["paw"], None))
-    arm, obj = build("Cub", bones, parts, os.path.join(ROOT, "Animation", "Player", "bear.png"), img)
+    arm, obj = build("Cub", bones, parts, os.path.join(STAGE, "Animation", "Player", "bear.png"), img)
 
     def walk(ph):
         swing = 28.0
@@ -237,7 +249,7 @@ def cub_build():
 def mother():
     reset()
     mother_build()
-    export_fbx(os.path.join(ROOT, "Animation", "Oskra", "oskra.fbx"))
+    export_staged_fbx("Oskra", "oskra.fbx", "oskra.png")
 
 
 def mother_build():
@@ -262,7 +274,7 @@ def mother_build():
              ("hips", (0.3, 0.38, z0 + 0.1), (0.1, 0.22, 0.1), r["fur"], None),
              ("hips", (-0.3, 0.38, z0 + 0.1), (0.1, 0.22, 0.1), r["fur"], None),
              ("tail", (0, 0.66, z0 + 0.22), (0.06, 0.06, 0.06), r["fur"], None)]
-    arm, obj = build("Oskra", bones, parts, os.path.join(ROOT, "Animation", "Oskra", "oskra.png"), img)
+    arm, obj = build("Oskra", bones, parts, os.path.join(STAGE, "Animation", "Oskra", "oskra.png"), img)
 
     def breathe(ph):
         b = 0.5 - 0.5 * math.cos(ph)
@@ -335,6 +347,7 @@ def cowboy_build():
 if __name__ == "__main__":
     for d in ("Player", "Oskra", "Cowboy"):
         os.makedirs(os.path.join(ROOT, "Animation", d), exist_ok=True)
+        os.makedirs(os.path.join(STAGE, "Animation", d), exist_ok=True)
     which = sys.argv[sys.argv.index("--") + 2:] or ["cub", "mother", "cowboy"]
     for w in which:
         {"cub": cub, "mother": mother, "cowboy": cowboy}[w]()

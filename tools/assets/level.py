@@ -10,7 +10,7 @@ import numpy as np
 
 import textures as tx
 from levelconst import LIGHTS, SPAWN
-from meshlib import Mesh, rock_mesh, write_obj
+from meshlib import Mesh, icosphere, lumpy, rock_mesh, write_obj
 from pngio import write_png
 
 CELL = 0.5
@@ -304,6 +304,35 @@ def wall(polyline, floors, seed, height=4.2, thickness=0.7, step=0.8, uv_scale=0
     return mesh
 
 
+# The outcome boards hang below the level, read by a camera at x -6: the cavern holds them too.
+BOARD_SPACE = [(-10.2, -12.5, -12.6), (-5.0, -7.5, 2.6)]
+
+
+def cavern(inside, seed=7, subdiv=4, power=4.0, margin=0.78, uv_scale=0.25):
+    """The rock hollow the mine is dug into: a lumpy, box-like shell facing inwards around every
+    point of `inside`, so no view out of the mine ever ends in empty space."""
+    pts = np.asarray(inside, float)
+    lo, hi = pts.min(axis=0), pts.max(axis=0)
+    centre = (lo + hi) / 2
+    radii = (hi - lo) / 2 + 3.0
+
+    def norm(q):
+        return (np.abs((q - centre) / radii) ** power).sum(axis=-1) ** (1.0 / power)
+    radii *= max(1.0, float(norm(pts).max()) / margin)
+    v, f = icosphere(subdiv)
+    disp = lumpy(seed, 0.08)
+    m = Mesh()
+    for d in v:
+        q = centre + d * radii / norm(centre + d * radii) * disp(d)
+        ax = int(np.argmax(np.abs(d)))
+        a1, a2 = [k for k in range(3) if k != ax]
+        m.vert(q, (q[a1] * uv_scale, q[a2] * uv_scale))
+    for a, b, c in f:
+        centroid = (np.array(m.pos[a]) + np.array(m.pos[b]) + np.array(m.pos[c])) / 3
+        m.tri(a, b, c, facing=centre - centroid)
+    return m
+
+
 def beam(mesh, p0, p1, w, h, uv_rect=None, uv_scale=1.0, up=(0.0, 1.0, 0.0)):
     """A rectangular timber between two points (its own vertices)."""
     p0 = np.asarray(p0, float)
@@ -381,20 +410,24 @@ def wooden_elements(floors):
 
 
 def lamps():
+    """Caged miner's lanterns: a glass globe glowing round each light, a shade, a cable."""
     m = Mesh()
-    glow = (0.02, 0.02, 0.48, 0.98)  # bright half of the atlas
+    glow = (0.02, 0.02, 0.48, 0.98)  # the atlas's glowing half: white-hot middle, amber ends
+    metal = (0.55, 0.05, 0.95, 0.95)
+    rx, ry = 0.16, 0.21
     for lx, ly, lz in LIGHTS:
-        bulb = rock_mesh((lx, ly, lz), (0.11, 0.14, 0.11), seed=1, subdiv=1, amount=0.0)
-        bulb.uv = [(glow[0] + (glow[2] - glow[0]) * (0.5 + 0.4 * (p[0] - lx) / 0.11),
-                    glow[1] + (glow[3] - glow[1]) * (0.5 + 0.4 * (p[1] - ly) / 0.14)) for p in bulb.pos]
-        m.append(bulb)
-        metal = (0.55, 0.05, 0.95, 0.95)
-        beam(m, (lx, ly + 0.1, lz), (lx, ly + 0.2, lz), 0.34, 0.34, uv_rect=metal)  # shade
-        beam(m, (lx, ly + 0.2, lz), (lx, ly + 1.3, lz), 0.03, 0.03, uv_rect=metal)  # cable
+        globe = rock_mesh((lx, ly, lz), (rx, ry, rx), seed=1, subdiv=2, amount=0.0)
+        globe.uv = [(glow[0] + (glow[2] - glow[0]) * (0.5 + 0.45 * math.atan2(p[2] - lz, p[0] - lx) / math.pi),
+                     glow[1] + (glow[3] - glow[1]) * (0.5 + 0.48 * (p[1] - ly) / ry)) for p in globe.pos]
+        m.append(globe)
+        beam(m, (lx, ly - ry - 0.02, lz), (lx, ly - ry + 0.03, lz), 0.2, 0.2, uv_rect=metal)  # base
+        beam(m, (lx, ly + ry - 0.04, lz), (lx, ly + ry + 0.04, lz), 0.26, 0.26, uv_rect=metal)  # cap
+        beam(m, (lx, ly + ry + 0.04, lz), (lx, ly + ry + 0.1, lz), 0.42, 0.42, uv_rect=metal)  # shade
+        beam(m, (lx, ly + ry + 0.1, lz), (lx, ly + 1.3, lz), 0.03, 0.03, uv_rect=metal)  # cable
         for a in range(4):  # wire cage
             ang = a * math.pi / 2 + math.pi / 4
-            ox, oz = math.cos(ang) * 0.13, math.sin(ang) * 0.13
-            beam(m, (lx + ox, ly - 0.15, lz + oz), (lx + ox, ly + 0.1, lz + oz), 0.02, 0.02, uv_rect=metal)
+            ox, oz = math.cos(ang) * (rx + 0.03), math.sin(ang) * (rx + 0.03)
+            beam(m, (lx + ox, ly - ry, lz + oz), (lx + ox, ly + ry, lz + oz), 0.02, 0.02, uv_rect=metal)
     return m
 
 
@@ -570,11 +603,16 @@ def normal_cube():
 
 
 def lamp_atlas(size=128):
+    """Left half: lantern glass, white-hot round the flame and amber towards cap and base (its
+    own light keeps it bright enough to glow). Right half: rusted metal."""
     img = np.zeros((size, size, 3))
     half = size // 2
-    yy, xx = np.mgrid[0:size, 0:half] / size
-    img[:, :half] = np.array([1.0, 0.96, 0.78])
-    img[:, :half] *= (0.92 + 0.08 * tx.value_noise(size, 8, 3)[:, :half, None])
+    v = np.abs(np.linspace(-1, 1, size))[:, None, None]
+    hot = np.array([1.0, 0.93, 0.72])
+    amber = np.array([0.62, 0.36, 0.10])
+    t = np.clip(v * 1.3, 0, 1) ** 1.5
+    img[:, :half] = hot * (1 - t) + amber * t
+    img[:, :half] *= (0.94 + 0.06 * tx.value_noise(size, 8, 3)[:, :half, None])
     img[:, half:] = tx.rust(size, 5)[:, half:] * 0.6
     return img
 
@@ -599,7 +637,7 @@ def write_all(root):
         write_obj(out("Models", "Floor", name + ".obj"), mesh, "mineFloor",
                   {"diffuse": "mineFloor.png"}, ks=0.1)
 
-    rock_d, rock_s, rock_n = tx.rock(512, 1)
+    rock_d, _, rock_n = tx.rock(512, 1)
     walls = {
         "Wall01": [(-8.0, -17.5), (-13.0, -17.5), (-13.0, -10.5), (-0.5, -10.5)],
         "Wall02": [(-8.0, -17.5), (-8.0, -30.0), (2.5, -30.0), (2.5, -27.0)],
@@ -613,25 +651,27 @@ def write_all(root):
     wdir = out("Models", "Walls")
     os.makedirs(wdir, exist_ok=True)
     write_png(os.path.join(wdir, "rockWall_diffuse.png"), rock_d)
-    write_png(os.path.join(wdir, "rockWall_specular.png"), rock_s)
     write_png(os.path.join(wdir, "rockWall_normal.png"), rock_n)
-    rock_maps = {"diffuse": "rockWall_diffuse.png", "specular": "rockWall_specular.png",
-                 "normal": "rockWall_normal.png"}
+    # No specular map: the normal-mapping program reads its normal map from unit 1, and the
+    # game binds a mesh's maps to units in the order diffuse, specular, normal.
+    rock_maps = {"diffuse": "rockWall_diffuse.png", "normal": "rockWall_normal.png"}
+    meshes = {}
     for k, (name, poly) in enumerate(sorted(walls.items())):
-        mesh = wall(poly, fs, seed=50 + k)
-        if name == "Wall06":
-            mesh.append(wall(extra06, fs, seed=99))
+        meshes[name] = wall(poly, fs, seed=50 + k)
+    meshes["Wall06"].append(wall(extra06, fs, seed=99))
+    inside = [p for m in list(meshes.values()) + list(floors.values()) for p in m.pos]
+    inside += [(x, y + 1.5, z) for x, y, z in LIGHTS] + BOARD_SPACE
+    meshes["Wall02"].append(cavern(inside))
+    for name, mesh in sorted(meshes.items()):
         write_obj(os.path.join(wdir, name + ".obj"), mesh, "rockWall", rock_maps, ks=0.4)
 
     rdir = out("Models", "Single Elements", "Rock")
     os.makedirs(rdir, exist_ok=True)
-    d2, s2, n2 = tx.rock(256, 2)
+    d2, _, n2 = tx.rock(256, 2)
     write_png(os.path.join(rdir, "rock_diffuse.png"), d2)
-    write_png(os.path.join(rdir, "rock_specular.png"), s2)
     write_png(os.path.join(rdir, "rock_normal.png"), n2)
     write_obj(os.path.join(rdir, "Rocks.obj"), rocks(fs), "rock",
-              {"diffuse": "rock_diffuse.png", "specular": "rock_specular.png",
-               "normal": "rock_normal.png"}, ks=0.4)
+              {"diffuse": "rock_diffuse.png", "normal": "rock_normal.png"}, ks=0.4)
 
     sdir = out("Models", "Single Elements")
     write_png(os.path.join(sdir, "timber.png"), tx.wood(256, 21))
