@@ -3,6 +3,7 @@
 #include "app/GameStatus.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
+#include "app/Window.h"
 #include "physics/Camera.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
@@ -127,6 +128,8 @@ void Game::setUpLevel(Level& level, bool openWindow) {
 
     if (openWindow) {
         createWindow();
+    } else {
+        enableSceneDrawing();
     }
     level.renderer.attach(*camera, static_cast<uint32_t>(settings.width),
                           static_cast<uint32_t>(settings.height));

@@ -3,6 +3,10 @@
 // event to the pure input handling.
 struct GLFWwindow;
 
+// The GL state every scene draw relies on: depth testing, blending, multisampling. The window sets
+// it when it opens; a game drawing into a context it did not open sets it through this.
+void enableSceneDrawing();
+
 void onFramebufferSize(GLFWwindow* window, int width, int height);
 void onCursorPos(GLFWwindow* window, double xpos, double ypos);
 void onScroll(GLFWwindow* window, double xoffset, double yoffset);

@@ -80,11 +80,6 @@ GLFWwindow* openHiddenWindow() {
     if (gladLoadGL(glfwGetProcAddress) == 0) {
         return nullptr;
     }
-    // The state the game's own window starts with; without depth testing later draws would
-    // cover nearer ones.
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glEnable(GL_MULTISAMPLE);
     return window;
 }
 
