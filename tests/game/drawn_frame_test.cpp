@@ -38,6 +38,9 @@ class DrawnFrame : public GlTest {};
 TEST_F(DrawnFrame, EveryPassDrawsTheLitLevelWithoutGlErrors) {
     GameHarness h(kWidth, kHeight);
     EXPECT_EQ(h.startupLog.find("Framebuffer not complete"), std::string::npos);
+    // Drawing into the test's context still gets the scene state the game window sets.
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
     h.frames(30); // settle on the floor
     CaptureStdout capture;
     h.frame(true);
