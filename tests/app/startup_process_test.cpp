@@ -24,7 +24,7 @@ TEST(StartupProcess, XServerWithoutGlxEndsWithStatusOne) {
     ScratchDir dir;
     std::string out;
     const int status = runCommand(
-        inScratch(dir, "xvfb-run -a -s '-screen 0 640x480x24 -extension GLX' '" OSKRA_GAME_EXE "'"),
+        inScratch(dir, xvfbRun("-screen 0 640x480x24 -extension GLX") + " '" OSKRA_GAME_EXE "'"),
         out);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, "WARNING: Assets/settings.ini not found! Using defaults instead.\n"
@@ -44,7 +44,7 @@ TEST(StartupProcess, OpensAnOskraWindowOfTheSettingsSizeAndQuitsOnEscape) {
               "wait $GAME\n"
               "echo \"status=$?\"\n");
     std::string out;
-    runCommand(inScratch(dir, "xvfb-run -a -s '-screen 0 1600x900x24' sh window.sh"), out);
+    runCommand(inScratch(dir, xvfbRun("-screen 0 1600x900x24") + " sh window.sh"), out);
     EXPECT_NE(out.find("Width: 1600"), std::string::npos) << out;
     EXPECT_NE(out.find("Height: 900"), std::string::npos) << out;
     EXPECT_NE(out.find("status=0"), std::string::npos) << out;

@@ -159,8 +159,8 @@ protected:
         scratch_->write("Assets/settings.ini", kSettings);
         scratch_->write("play.sh", kScript);
         script_ = new std::string();
-        runCommand("cd '" + scratch_->path() +
-                       "' && xvfb-run -a -s '-screen 0 640x480x24' sh play.sh 2>&1",
+        runCommand("cd '" + scratch_->path() + "' && " + xvfbRun("-screen 0 640x480x24") +
+                       " sh play.sh 2>&1",
                    *script_);
         std::ifstream log(scratch_->path() + "/game.log");
         log_ = new std::vector<std::string>(

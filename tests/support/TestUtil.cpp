@@ -61,3 +61,8 @@ int runCommand(const std::string& command, std::string& output) {
 std::string sourcePath(const std::string& relative) {
     return (fs::path(OSKRA_SOURCE_DIR) / relative).string();
 }
+
+std::string xvfbRun(const std::string& serverArgs) {
+    const int firstDisplay = 100 + static_cast<int>(getpid() % 800) * 8;
+    return "xvfb-run -a -n " + std::to_string(firstDisplay) + " -s '" + serverArgs + "'";
+}
