@@ -92,7 +92,8 @@ glm::mat4 Camera::lifeBarMatrix(float fraction) const {
     const glm::vec3 anchor =
         position + 0.10001f * front - g * right + 0.038f * glm::cross(front, right);
     glm::mat4 m = glm::translate(glm::mat4(1.0f), anchor);
-    float alpha = std::acos(right.z * front.x - front.z * right.x);
+    // Rounding can carry the cosine of a level view just past 1, where acos has no angle.
+    float alpha = std::acos(std::clamp(right.z * front.x - front.z * right.x, -1.0f, 1.0f));
     if (front.y < 0.0f) {
         alpha = -alpha;
     }

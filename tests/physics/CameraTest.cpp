@@ -4,6 +4,7 @@
 #include "physics/Camera.h"
 
 #include <GLFW/glfw3.h>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,6 +92,18 @@ TEST(Camera, TheLifeBarHangsLeftOfTheLineOfSightAndShrinksWithLife) {
         expectNear(glm::vec3(m[3]), base - c.offset * camera.right, 1e-6f);
         EXPECT_NEAR(glm::length(glm::vec3(m[0])), 0.01f, 1e-6f);
         EXPECT_NEAR(glm::length(glm::vec3(m[2])), c.zScale, 1e-6f);
+    }
+    // Looking level, the bar stays a real matrix whatever the heading.
+    camera.pitch = 0.0f;
+    for (const float yaw : {1.2f, 45.0f, 100.0f, 135.0f}) {
+        camera.yaw = yaw;
+        camera.updateVectors();
+        const glm::mat4 m = camera.lifeBarMatrix(1.0f);
+        for (int column = 0; column < 4; ++column) {
+            for (int row = 0; row < 4; ++row) {
+                EXPECT_TRUE(std::isfinite(m[column][row])) << yaw;
+            }
+        }
     }
 }
 
