@@ -52,7 +52,7 @@ void Mesh::uploadBuffers() {
 void Mesh::drawMesh(const Shader& shader) const {
     static const std::vector<std::string> numberedTypes = {"texture_diffuse", "texture_specular",
                                                            "texture_normal", "texture_height"};
-    bindMeshTextures(shader.programId, textures, numberedTypes);
+    bindMeshTextures(shader.programId, textures, numberedTypes, SamplerOrder::SamplerThenTexture);
     glBindVertexArray(vertexArray);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);

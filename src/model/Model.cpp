@@ -111,7 +111,7 @@ void Model::draw(const Shader& shader, const glm::mat4& modelMatrix) const {
 
 uint32_t textureFromFile(const std::string& path, const std::string& directory) {
     const std::string fileName = directory + "/" + path;
-    std::cout << fileName << std::endl;
+    std::cout << fileName << '\n'; // not flushed: the model's closing line flushes
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (!uploadTextureImage(texture, fileName)) {

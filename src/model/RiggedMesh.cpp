@@ -43,6 +43,7 @@ void RiggedMesh::uploadBuffers() {
     floatAttribute(0, 3, sizeof(RiggedVertex), offsetof(RiggedVertex, position));
     floatAttribute(1, 3, sizeof(RiggedVertex), offsetof(RiggedVertex, normal));
     floatAttribute(2, 2, sizeof(RiggedVertex), offsetof(RiggedVertex, texCoords));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, influenceBuffer);
     // Bone indices stay integers in the shader (ivec4), so they take the I variant.
     glEnableVertexAttribArray(3);
@@ -57,7 +58,7 @@ void RiggedMesh::uploadBuffers() {
 
 void RiggedMesh::drawMesh(const Shader& shader) const {
     static const std::vector<std::string> numberedTypes = {"texture_diffuse", "texture_specular"};
-    bindMeshTextures(shader.programId, textures, numberedTypes);
+    bindMeshTextures(shader.programId, textures, numberedTypes, SamplerOrder::TextureThenSampler);
     glBindVertexArray(vertexArray);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);

@@ -3,7 +3,7 @@
 #include <glad/gl.h>
 
 void bindMeshTextures(uint32_t programId, const std::vector<Texture>& textures,
-                      const std::vector<std::string>& numberedTypes) {
+                      const std::vector<std::string>& numberedTypes, SamplerOrder order) {
     // The counters restart on every draw, so each mesh's first diffuse map is texture_diffuse1.
     std::vector<int> nextNumber(numberedTypes.size(), 1);
     for (size_t i = 0; i < textures.size(); ++i) {
@@ -16,8 +16,13 @@ void bindMeshTextures(uint32_t programId, const std::vector<Texture>& textures,
                 break;
             }
         }
+        if (order == SamplerOrder::TextureThenSampler) {
+            glBindTexture(GL_TEXTURE_2D, texture.id);
+        }
         glUniform1i(glGetUniformLocation(programId, name.c_str()), static_cast<GLint>(i));
-        glBindTexture(GL_TEXTURE_2D, texture.id);
+        if (order == SamplerOrder::SamplerThenTexture) {
+            glBindTexture(GL_TEXTURE_2D, texture.id);
+        }
     }
 }
 

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+// Per texture, after its unit is selected: static meshes set the sampler before binding the
+// texture, skinned meshes bind first. GL ends in the same state either way.
+enum class SamplerOrder { SamplerThenTexture, TextureThenSampler };
+
 // Binds every texture to the unit of its position and sets its sampler on the current program
 // (`programId` is only used to look the names up). Types outside `numberedTypes` get their bare
 // type name as sampler name.
 void bindMeshTextures(uint32_t programId, const std::vector<Texture>& textures,
-                      const std::vector<std::string>& numberedTypes);
+                      const std::vector<std::string>& numberedTypes, SamplerOrder order);
 
 // Unbinds units 0 to count - 1; the last of them stays the active unit.
 void unbindMeshTextures(size_t count);
