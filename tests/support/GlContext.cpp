@@ -1,24 +1,50 @@
 #include "support/GlContext.h"
 
 #include <GLFW/glfw3.h>
+#include <chrono>
+#include <cstdio>
 #include <glad/gl.h>
+#include <thread>
+
+namespace {
+void reportGlfwError(int code, const char* description) {
+    std::fprintf(stderr, "GLFW error %d: %s\n", code, description);
+}
+
+GLFWwindow* createHiddenWindow() {
+    if (glfwInit() != GLFW_TRUE) {
+        return nullptr;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* w = glfwCreateWindow(320, 180, "oskra-test", nullptr, nullptr);
+    if (w == nullptr) {
+        glfwTerminate();
+        return nullptr;
+    }
+    glfwMakeContextCurrent(w);
+    if (gladLoadGL(glfwGetProcAddress) == 0) {
+        glfwDestroyWindow(w);
+        glfwTerminate();
+        return nullptr;
+    }
+    return w;
+}
+} // namespace
 
 GLFWwindow* sharedGlWindow() {
-    static GLFWwindow* window = [] () -> GLFWwindow* {
-        if (glfwInit() != GLFW_TRUE) {
-            return nullptr;
-        }
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        GLFWwindow* w = glfwCreateWindow(320, 180, "oskra-test", nullptr, nullptr);
-        if (w == nullptr) {
-            return nullptr;
-        }
-        glfwMakeContextCurrent(w);
-        if (gladLoadGL(glfwGetProcAddress) == 0) {
-            return nullptr;
+    static GLFWwindow* window = [] {
+        glfwSetErrorCallback(reportGlfwError);
+        // Many test processes open windows on one software X server at once; now and then the
+        // server turns a connection away. A second try a moment later gets through.
+        GLFWwindow* w = nullptr;
+        for (int attempt = 0; attempt < 5 && w == nullptr; ++attempt) {
+            if (attempt > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            w = createHiddenWindow();
         }
         return w;
     }();
