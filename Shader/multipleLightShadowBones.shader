@@ -162,13 +162,20 @@ float shadowAmount(vec3 fragPos, vec3 normal)
     // Where the light grazes the surface one texel spans a longer run of depths.
     float cosine = max(dot(normal, normalize(-fromLight)), 0.125);
     float bias = texel * (0.5 + 0.5 * sqrt(1.0 - cosine * cosine) / cosine);
+    // Eight taps of a disc about two and a half texels wide, turned by a per-pixel angle: the
+    // nearest-filtered map then gives a soft edge instead of a staircase.
+    const vec2 taps[8] = vec2[](vec2(-0.94, -0.40), vec2(0.95, -0.77), vec2(-0.09, -0.93),
+                                vec2(0.34, 0.29), vec2(-0.92, 0.46), vec2(-0.25, 0.99),
+                                vec2(0.54, -0.20), vec2(0.81, 0.67));
+    float angle = 6.2831853 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    mat2 turn = mat2(cos(angle), sin(angle), -sin(angle), cos(angle));
     float shadow = 0.0;
-    const vec2 taps[4] = vec2[](vec2(-0.5, -1.5), vec2(1.5, -0.5), vec2(0.5, 1.5), vec2(-1.5, 0.5));
-    for (int i = 0; i < 4; ++i) {
-        vec3 p = base + (side * taps[i].x + across * taps[i].y) * texel;
+    for (int i = 0; i < 8; ++i) {
+        vec2 tap = turn * taps[i] * 2.5;
+        vec3 p = base + (side * tap.x + across * tap.y) * texel;
         shadow += axisDistance(p) - bias > storedAxisDistance(p) ? 1.0 : 0.0;
     }
-    return shadow * 0.25;
+    return shadow * 0.125;
 }
 
 void main()
