@@ -3,10 +3,10 @@
 // of one simulated frame (input, cub, physics, triggers, camera, visibility tests, three poses).
 // Run from the repo root under Xvfb, e.g.
 //   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1600x900x24" build/bench_game_frame
+#include "HeldKeys.h"
 #include "HiddenGlContext.h"
 #include "app/Game.h"
 #include "app/GameStatus.h"
-#include "app/KeyPoller.h"
 #include "app/Level.h"
 #include "app/Soundtrack.h"
 #include "physics/Physx.h"
@@ -81,11 +81,6 @@ double residentMegabytes(const std::string& key) {
     }
     return -1.0;
 }
-
-class HoldForward : public KeyPoller {
-public:
-    bool isPressed(int key) const override { return key == GLFW_KEY_W; }
-};
 
 // What start-up measured, kept for the benchmarks that report it.
 struct StartUp {
@@ -224,7 +219,8 @@ void BM_ResidentMemoryAfterSetUp(benchmark::State& state, const StartUp* s) {
 }
 
 void BM_SimulatedFrame(benchmark::State& state, Game* game, Level* level) {
-    const HoldForward keys;
+    HeldKeys keys;
+    keys.press(GLFW_KEY_W);
     const FrameOptions options{false, kFrameStep};
     int64_t restarts = 0;
     double walked = 0.0; // shows the measured frames move the cub

@@ -1,7 +1,7 @@
 // One physics frame of a level-sized scene: about 30 000 fixed triangles, seven awake rocks and
 // boxes, the cub walking in a circle, the camera's clearance ray and every body pose read back.
+#include "HeldKeys.h"
 #include "app/GameStatus.h"
-#include "app/KeyPoller.h"
 #include "model/Model.h"
 #include "physics/Camera.h"
 #include "physics/Physx.h"
@@ -14,11 +14,6 @@
 #include <sstream>
 
 namespace {
-
-class HoldForward : public KeyPoller {
-public:
-    bool isPressed(int key) const override { return key == GLFW_KEY_W; }
-};
 
 // A gently rolling ground of 2 x 122 x 122 = 29 768 triangles, 60 x 60 units.
 Model terrain() {
@@ -79,7 +74,8 @@ void BM_PhysicsStep(benchmark::State& state) {
     Camera camera(player);
     camera.physics = &physx;
     physx.playerController->setPosition({0.0, 0.5, 0.0});
-    const HoldForward keys;
+    HeldKeys keys;
+    keys.press(GLFW_KEY_W);
     const float dt = 1.0f / 60.0f;
     float sway = 0.0f;
     for (auto _ : state) {

@@ -1,9 +1,9 @@
+#include "HeldKeys.h"
 #include "app/GameStatus.h"
 #include "app/InputHandling.h"
 #include "app/InputState.h"
 #include "physics/Camera.h"
 #include "physics/Player.h"
-#include "support/FakeKeys.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ protected:
     Camera camera;
     GameStatus status;
     InputState input;
-    FakeKeys keys;
+    HeldKeys keys;
     RecordingWindow window;
 };
 
@@ -199,8 +199,11 @@ TEST_F(InputTest, ScrollZoomClampsAtBothEndsAndIsIgnoredWhileFrozen) {
         double offset;
         float expected;
     };
-    const Case cases[] = {{45.0f, 50.0, 1.0f}, {1.0f, -3.0, 4.0f}, {1.0f, 2.0, 1.0f},
-                          {45.0f, -2.0, 45.0f}, {30.0f, 5.5, 24.5f}};
+    const Case cases[] = {{45.0f, 50.0, 1.0f},
+                          {1.0f, -3.0, 4.0f},
+                          {1.0f, 2.0, 1.0f},
+                          {45.0f, -2.0, 45.0f},
+                          {30.0f, 5.5, 24.5f}};
     for (const Case& c : cases) {
         camera.zoom = c.zoom;
         handleScroll(input, c.offset);

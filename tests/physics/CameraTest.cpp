@@ -129,7 +129,7 @@ TEST(Camera, FlyingMovesTheEyeNotTheCub) {
     Camera camera(world.player);
     camera.physics = &world.physx;
     const glm::dvec3 cub = world.physx.playerController->getPosition();
-    FakeKeys up;
+    HeldKeys up;
     up.held = {GLFW_KEY_SPACE};
     camera.position = glm::vec3(0.0f);
     camera.flyStep(up, 0.1f);

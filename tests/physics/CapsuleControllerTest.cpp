@@ -16,7 +16,7 @@ TEST(CapsuleController, FallsOneTwelfthPerFrameThenLandsOnGround) {
     TestWorld world;
     world.addLevel({floorModel()});
     world.placeCub({0.0f, 1.0f, 0.0f});
-    FakeKeys none;
+    HeldKeys none;
     float before = world.foot().y;
     int frames = 0;
     for (; frames < 30 && !(world.player.grounded && frames > 0); ++frames) {
@@ -58,7 +58,7 @@ TEST(CapsuleController, ClimbsWhatIsLowOrGentleAndStopsAtWhatIsSteepOrHigh) {
         world.addLevel({floorModel(), c.obstacle});
         world.placeCub({0.0f, 0.0f, 0.0f});
         faceAlongX(world.player);
-        FakeKeys walk;
+        HeldKeys walk;
         walk.held = {GLFW_KEY_W};
         world.runFrames(30, walk); // 2.5 units of walking
         const glm::vec3 foot = world.foot();
@@ -121,7 +121,7 @@ TEST(CapsuleController, PushingABodySlowsTheCubByItsMassAndMovesLightOnes) {
         world.physx.applySpeedLimits({box});
         world.placeCub({0.0f, 0.0f, 0.0f});
         faceAlongX(world.player);
-        FakeKeys walk;
+        HeldKeys walk;
         walk.held = {GLFW_KEY_W};
         int frames = 0;
         while (world.physx.playerSpeed == 5.0f && frames++ < 60) {

@@ -16,11 +16,11 @@ protected:
     }
 
     TestWorld world;
-    FakeKeys none;
+    HeldKeys none;
 };
 
 TEST_F(PlayerOnFloor, ForwardAndSideTogetherMoveOnlySideways) {
-    FakeKeys keys;
+    HeldKeys keys;
     keys.held = {GLFW_KEY_W, GLFW_KEY_D};
     world.runFrames(12, keys);
     EXPECT_NEAR(world.player.position.x, 12 * 5.0f / 60.0f, 1e-3f); // rightAxis is +x
@@ -29,7 +29,7 @@ TEST_F(PlayerOnFloor, ForwardAndSideTogetherMoveOnlySideways) {
 
 TEST_F(PlayerOnFloor, HeldSpaceRisesOneUnitThenFallsAndDoesNotJumpAgain) {
     const float base = world.player.position.y;
-    FakeKeys space;
+    HeldKeys space;
     space.held = {GLFW_KEY_SPACE};
     float peak = base;
     int airborne = 0;
@@ -52,7 +52,7 @@ TEST_F(PlayerOnFloor, HeldSpaceRisesOneUnitThenFallsAndDoesNotJumpAgain) {
 }
 
 TEST_F(PlayerOnFloor, TwoPressesWithinASecondStartOneJump) {
-    FakeKeys space;
+    HeldKeys space;
     space.held = {GLFW_KEY_SPACE};
     const float base = world.player.position.y;
     const float firstStart = world.time + 1.0f / 60.0f;
@@ -74,7 +74,7 @@ TEST_F(PlayerOnFloor, TwoPressesWithinASecondStartOneJump) {
 }
 
 TEST_F(PlayerOnFloor, RespawnPutsTheCapsuleBackAndLaysItsShapeAfresh) {
-    FakeKeys walk;
+    HeldKeys walk;
     walk.held = {GLFW_KEY_W};
     world.runFrames(5, walk);
     world.player.forwardAxis = glm::normalize(glm::vec3(1.0f, 0.0f, 1.0f)); // turned by the mouse

@@ -76,7 +76,7 @@ void TestWorld::placeCub(const glm::vec3& foot) {
     player.position = foot + glm::vec3(0.0f, 0.1f, 0.0f);
 }
 
-void TestWorld::runFrames(int frames, const FakeKeys& keys, float deltaTime) {
+void TestWorld::runFrames(int frames, const HeldKeys& keys, float deltaTime) {
     for (int i = 0; i < frames; ++i) {
         time += deltaTime;
         player.update(keys, deltaTime);

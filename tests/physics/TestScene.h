@@ -1,19 +1,11 @@
 #pragma once
-// Small test geometry built in code, a fake keyboard, and a physics world with the cub in it,
-// driven frame by frame on a hand-set clock.
+// Small test geometry built in code and a physics world with the cub in it, driven frame by frame
+// on a hand-set clock.
+#include "HeldKeys.h"
 #include "app/GameStatus.h"
-#include "app/KeyPoller.h"
 #include "model/Model.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
-
-#include <set>
-
-class FakeKeys : public KeyPoller {
-public:
-    bool isPressed(int key) const override { return held.count(key) != 0; }
-    std::set<int> held;
-};
 
 // Appends an axis-aligned box (12 outward-wound triangles) to the mesh.
 void addBox(Mesh& mesh, const glm::vec3& min, const glm::vec3& max);
@@ -39,7 +31,7 @@ public:
     // Puts the cub's feet at the point, standing still.
     void placeCub(const glm::vec3& foot);
     // Runs frames of the game's order: the cub's update, then the physics step.
-    void runFrames(int frames, const FakeKeys& keys, float deltaTime = 1.0f / 60.0f);
+    void runFrames(int frames, const HeldKeys& keys, float deltaTime = 1.0f / 60.0f);
     glm::vec3 foot() const;
 
     float time = 100.0f;

@@ -129,7 +129,7 @@ TEST_F(Triggers, WalkingThroughARealHazardReportsEnteringAndLeaving) {
     trigger(TriggerKind::Hazard, {1.0f, 0.4f, 0.0f});
     world.placeCub({0.0f, 0.0f, 0.0f});
     world.player.forwardAxis = glm::vec3(-1.0f, 0.0f, 0.0f);
-    FakeKeys walk;
+    HeldKeys walk;
     walk.held = {GLFW_KEY_W};
     world.runFrames(12, walk); // one unit: into the volume, within a second
     EXPECT_EQ(world.status.life, 40);

@@ -1,124 +1,16 @@
 #include "support/GameHarness.h"
 
-#include "app/InputHandling.h"
-#include "physics/Camera.h"
-#include "physics/Physx.h"
-#include "physics/Player.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
 
-#include <GLFW/glfw3.h>
-#include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <glm/geometric.hpp>
-#include <sstream>
 
-std::map<std::string, std::vector<glm::vec2>> loadRoutes(const std::string& path) {
-    std::map<std::string, std::vector<glm::vec2>> routes;
-    std::ifstream in(path);
-    std::string line;
-    std::string current;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        if (line[0] == '[') {
-            current = line.substr(1, line.find(']') - 1);
-            continue;
-        }
-        std::istringstream fields(line);
-        glm::vec2 p;
-        if (fields >> p.x >> p.y) {
-            routes[current].push_back(p);
-        }
-    }
-    return routes;
-}
-
-GameHarness::GameHarness(int width, int height) {
+GameHarness::GameHarness(int width, int height) : HeadlessGame(width, height) {
+    // The level goes into the tests' shared context; sound goes to a silent device.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     sharedGlWindow();
     CaptureStdout capture;
-    game.reset(createGame());
-    if (width > 0 && height > 0) {
-        game->settings.width = game->input.width = width;
-        game->settings.height = game->input.height = height;
-    }
-    level = std::make_unique<Level>();
-    game->physx->clock = [this] { return clockSeconds; };
-    game->setUpLevel(*level, false);
+    setUpLevel();
     startupLog = capture.text();
     routes = loadRoutes(sourcePath("tests/data/route.txt"));
-    // The very first cursor event only records where the mouse is.
-    handleCursor(game->input, mouseX_, 450.0);
-}
-
-GameHarness::~GameHarness() {
-    if (level != nullptr) {
-        game->shutDown(*level);
-    }
-}
-
-void GameHarness::frame(bool draw) {
-    clockSeconds += kStep;
-    game->frame(*level, keys, FrameOptions{draw, kStep});
-}
-
-void GameHarness::frames(int count, bool draw) {
-    for (int i = 0; i < count; ++i) {
-        frame(draw);
-    }
-}
-
-void GameHarness::keyEvent(int key, int action) {
-    if (action == GLFW_RELEASE) {
-        keys.release(key);
-    } else {
-        keys.press(key);
-    }
-    handleKey(game->input, key, action, keys, *this);
-}
-
-void GameHarness::tap(int key) {
-    keyEvent(key, GLFW_PRESS);
-    keyEvent(key, GLFW_RELEASE);
-}
-
-glm::vec3 GameHarness::cubPosition() const { return game->player->position; }
-
-void GameHarness::faceTowards(const glm::vec2& point) {
-    const glm::vec3 p = cubPosition();
-    const float wanted = glm::degrees(std::atan2(point.y - p.z, point.x - p.x));
-    float turn = std::fmod(wanted - game->camera->yaw, 360.0f);
-    if (turn > 180.0f) {
-        turn -= 360.0f;
-    } else if (turn < -180.0f) {
-        turn += 360.0f;
-    }
-    mouseX_ += turn / game->camera->mouseSensitivity;
-    handleCursor(game->input, mouseX_, 450.0);
-}
-
-bool GameHarness::walkRoute(const std::vector<glm::vec2>& points, int maxFrames, float reach) {
-    size_t next = 0;
-    keyEvent(GLFW_KEY_W, GLFW_PRESS);
-    for (int f = 0; f < maxFrames && next < points.size(); ++f) {
-        if (status().frozen) {
-            break;
-        }
-        const glm::vec3 p = cubPosition();
-        if (glm::length(glm::vec2(p.x, p.z) - points[next]) < reach) {
-            ++next;
-            continue;
-        }
-        faceTowards(points[next]);
-        frame();
-    }
-    keyEvent(GLFW_KEY_W, GLFW_RELEASE);
-    return next == points.size();
-}
-
-bool GameHarness::walkRoute(const std::string& name, int maxFrames) {
-    return walkRoute(routes.at(name), maxFrames);
 }

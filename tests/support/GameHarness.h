@@ -1,58 +1,24 @@
 #pragma once
-// The real game on the real level, run headless in the test's GL context: frames on a fixed step
-// (drawn or not), keys and mouse through the same handlers the window feeds, and a simulated
-// clock for the physics side so timing rules follow game time, not the test machine's speed.
-#include "app/Game.h"
-#include "app/GameStatus.h"
-#include "app/InputHandling.h"
-#include "app/Level.h"
-#include "support/FakeKeys.h"
+// The headless game as the tests play it: in the tests' shared GL context, with its start-up
+// lines kept and the level's routes loaded.
+#include "HeadlessGame.h"
 
-#include <glm/vec2.hpp>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-// Named routes of "x z" waypoints from tests/data/route.txt.
-std::map<std::string, std::vector<glm::vec2>> loadRoutes(const std::string& path);
-
-class GameHarness : public WindowControl {
+class GameHarness : public HeadlessGame {
 public:
-    static constexpr float kStep = 1.0f / 60.0f;
-
     // A size of 0 keeps the settings file's window size (drawn frames are then slow).
     explicit GameHarness(int width = 0, int height = 0);
-    ~GameHarness() override;
 
-    void frame(bool draw = false);
-    void frames(int count, bool draw = false);
-    // A key event as the window delivers it (press and repeat hold the key, release lets go).
-    void keyEvent(int key, int action);
-    void tap(int key);
-    // Turns the camera with mouse movement so that W walks towards the point.
-    void faceTowards(const glm::vec2& point);
-    // Holds W along the waypoints without stopping at them; false when the frame budget ran out
-    // or the game froze first. Points count as reached within `reach` units.
-    bool walkRoute(const std::vector<glm::vec2>& points, int maxFrames = 3000,
-                   float reach = 0.2f);
-    bool walkRoute(const std::string& name, int maxFrames = 3000);
+    bool walkRoute(const std::vector<glm::vec2>& points, int maxFrames = 3000, float reach = 0.2f) {
+        return HeadlessGame::walkRoute(points, maxFrames, reach);
+    }
+    bool walkRoute(const std::string& name, int maxFrames = 3000) {
+        return HeadlessGame::walkRoute(routes.at(name), maxFrames);
+    }
 
-    GameStatus& status() { return *level->status; }
-    glm::vec3 cubPosition() const;
-
-    // WindowControl: what keys ask of the window.
-    void requestClose() override { closeRequested = true; }
-    void setFullscreen(bool, int, int) override {}
-
-    std::unique_ptr<Game> game;
-    std::unique_ptr<Level> level;
-    FakeKeys keys;
-    float clockSeconds = 10.0f;
-    bool closeRequested = false;
     std::string startupLog;
     std::map<std::string, std::vector<glm::vec2>> routes;
-
-private:
-    double mouseX_ = 800.0;
 };

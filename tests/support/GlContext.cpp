@@ -1,5 +1,7 @@
 #include "support/GlContext.h"
 
+#include "HiddenGlContext.h"
+
 #include <GLFW/glfw3.h>
 #include <chrono>
 #include <cstdio>
@@ -9,28 +11,6 @@
 namespace {
 void reportGlfwError(int code, const char* description) {
     std::fprintf(stderr, "GLFW error %d: %s\n", code, description);
-}
-
-GLFWwindow* createHiddenWindow() {
-    if (glfwInit() != GLFW_TRUE) {
-        return nullptr;
-    }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* w = glfwCreateWindow(320, 180, "oskra-test", nullptr, nullptr);
-    if (w == nullptr) {
-        glfwTerminate();
-        return nullptr;
-    }
-    glfwMakeContextCurrent(w);
-    if (gladLoadGL(glfwGetProcAddress) == 0) {
-        glfwDestroyWindow(w);
-        glfwTerminate();
-        return nullptr;
-    }
-    return w;
 }
 } // namespace
 
@@ -44,7 +24,7 @@ GLFWwindow* sharedGlWindow() {
             if (attempt > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
-            w = createHiddenWindow();
+            w = openHiddenGlContext(320, 180, "oskra-test");
         }
         return w;
     }();

@@ -2,27 +2,16 @@
 // screenshots: the spawn, the ramp, the room, the climb, the mother, the cowboy's corridor and
 // both outcome boards. Run it from the repo root under Xvfb:
 //   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1600x900x24" build/oskra_capture OUT_DIR
-#include "app/Game.h"
-#include "app/GameStatus.h"
-#include "app/InputHandling.h"
-#include "app/KeyPoller.h"
-#include "app/Level.h"
-#include "physics/Camera.h"
-#include "physics/Physx.h"
-#include "physics/Player.h"
+#include "HeadlessGame.h"
+#include "HiddenGlContext.h"
 
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 #include <stb/stb_image_write.h>
 
-#include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <iostream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,119 +19,14 @@ namespace {
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 540;
-constexpr float kStep = 1.0f / 60.0f;
-constexpr float kReach = 0.2f;
 const char* const kRouteFile = "tests/data/route.txt";
 
-class HeldKeys : public KeyPoller {
+// The game on a fixed step, steered like a player (the mouse turns the camera, W walks), with a
+// camera to take pictures on the way.
+class Tour : public HeadlessGame {
 public:
-    bool isPressed(int key) const override { return down.count(key) > 0; }
-    std::set<int> down;
-};
-
-// "x z" waypoints of one named route ("[name]" heading) in the route file.
-std::vector<glm::vec2> loadRoute(const std::string& path, const std::string& name) {
-    std::ifstream in(path);
-    std::vector<glm::vec2> points;
-    std::string line;
-    bool inRoute = false;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        if (line[0] == '[') {
-            inRoute = line == "[" + name + "]";
-            continue;
-        }
-        std::istringstream fields(line);
-        glm::vec2 p;
-        if (inRoute && fields >> p.x >> p.y) {
-            points.push_back(p);
-        }
-    }
-    return points;
-}
-
-GLFWwindow* openHiddenWindow() {
-    if (glfwInit() != GLFW_TRUE) {
-        return nullptr;
-    }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_SAMPLES, 4);
-    GLFWwindow* window = glfwCreateWindow(kWidth, kHeight, "Oskra capture", nullptr, nullptr);
-    if (window == nullptr) {
-        return nullptr;
-    }
-    glfwMakeContextCurrent(window);
-    if (gladLoadGL(glfwGetProcAddress) == 0) {
-        return nullptr;
-    }
-    return window;
-}
-
-// The game on a fixed step, steered like a player: the mouse turns the camera, W walks.
-class Tour {
-public:
-    explicit Tour(std::string outDir) : outDir_(std::move(outDir)) {
-        game_ = createGame();
-        game_->settings.width = kWidth;
-        game_->settings.height = kHeight;
-        game_->physx->clock = [this] { return clockSeconds_; };
-        game_->setUpLevel(level_, false);
-        // The very first cursor event only records where the mouse is.
-        handleCursor(game_->input, mouseX_, mouseY_);
-    }
-
-    ~Tour() { game_->shutDown(level_); }
-
-    GameStatus& status() { return *level_.status; }
-    glm::vec3 cub() const { return game_->player->position; }
-
-    void frames(int count, bool draw = false) {
-        for (int i = 0; i < count; ++i) {
-            clockSeconds_ += kStep;
-            game_->frame(level_, keys_, FrameOptions{draw, kStep});
-        }
-    }
-
-    // Mouse movement that turns the view (and so the way W walks) towards a point on the floor.
-    void faceTowards(const glm::vec2& point) {
-        const glm::vec3 p = cub();
-        const float wanted = glm::degrees(std::atan2(point.y - p.z, point.x - p.x));
-        float turn = std::fmod(wanted - game_->camera->yaw, 360.0f);
-        if (turn > 180.0f) {
-            turn -= 360.0f;
-        } else if (turn < -180.0f) {
-            turn += 360.0f;
-        }
-        mouseX_ += turn / game_->camera->mouseSensitivity;
-        handleCursor(game_->input, mouseX_, mouseY_);
-    }
-
-    // Mouse movement up or down until the camera looks down by `degrees`.
-    void lookDown(float degrees) {
-        mouseY_ += (game_->camera->pitch + degrees) / game_->camera->mouseSensitivity;
-        handleCursor(game_->input, mouseX_, mouseY_);
-    }
-
-    // Holds W through the waypoints; false when the frame budget ran out or the game froze.
-    bool walk(const std::vector<glm::vec2>& points, int maxFrames = 3000) {
-        size_t next = 0;
-        keys_.down.insert(GLFW_KEY_W);
-        for (int f = 0; f < maxFrames && next < points.size() && !status().frozen; ++f) {
-            const glm::vec3 p = cub();
-            if (glm::length(glm::vec2(p.x, p.z) - points[next]) < kReach) {
-                ++next;
-                continue;
-            }
-            faceTowards(points[next]);
-            frames(1);
-        }
-        keys_.down.erase(GLFW_KEY_W);
-        return next == points.size();
+    explicit Tour(std::string outDir) : HeadlessGame(kWidth, kHeight), outDir_(std::move(outDir)) {
+        setUpLevel();
     }
 
     // Stands still, turned towards a point and looking down at an angle, then takes a picture.
@@ -155,9 +39,8 @@ public:
     }
 
     void restart() {
-        game_->input.restartRequested = true;
+        game->input.restartRequested = true;
         frames(2);
-        handleCursor(game_->input, mouseX_, mouseY_);
     }
 
     // Draws one frame of the game and writes the window's pixels, top row first.
@@ -174,7 +57,7 @@ public:
             failed_ = true;
             return;
         }
-        const glm::vec3 p = cub();
+        const glm::vec3 p = cubPosition();
         std::cout << path << "  (cub at " << p.x << " " << p.y << " " << p.z << ")\n";
     }
 
@@ -182,12 +65,6 @@ public:
 
 private:
     std::string outDir_;
-    Game* game_ = nullptr; // the game lives for the whole process, as in the game itself
-    Level level_;
-    HeldKeys keys_;
-    float clockSeconds_ = 10.0f;
-    double mouseX_ = 800.0;
-    double mouseY_ = 450.0;
     bool failed_ = false;
 };
 
@@ -203,8 +80,8 @@ struct View {
 // Walks each view's leg and takes its picture; false at the first leg the cub cannot finish.
 bool tourViews(Tour& tour, const std::vector<View>& views) {
     for (const View& view : views) {
-        if (!tour.walk(view.walk)) {
-            const glm::vec3 p = tour.cub();
+        if (!tour.walkRoute(view.walk)) {
+            const glm::vec3 p = tour.cubPosition();
             std::cerr << "the cub did not reach the " << view.name << " view (stopped at " << p.x
                       << " " << p.y << " " << p.z << ")\n";
             return false;
@@ -219,12 +96,15 @@ bool tourViews(Tour& tour, const std::vector<View>& views) {
 int main(int argc, char** argv) {
     const std::string outDir = argc > 1 ? argv[1] : "build/screenshots";
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (openHiddenWindow() == nullptr) {
+    if (openHiddenGlContext(kWidth, kHeight, "Oskra capture", 4) == nullptr) {
         std::cerr << "no OpenGL 3.3 context: run under xvfb-run\n";
         return 1;
     }
-    const std::vector<glm::vec2> mother = loadRoute(kRouteFile, "mother");
-    const std::vector<glm::vec2> fall = loadRoute(kRouteFile, "fall");
+    const auto routes = loadRoutes(kRouteFile);
+    const std::vector<glm::vec2> mother =
+        routes.count("mother") ? routes.at("mother") : std::vector<glm::vec2>{};
+    const std::vector<glm::vec2> fall =
+        routes.count("fall") ? routes.at("fall") : std::vector<glm::vec2>{};
     if (mother.size() < 15 || fall.empty()) {
         std::cerr << "routes missing from " << kRouteFile << " (run from the repo root)\n";
         return 1;
@@ -252,7 +132,7 @@ int main(int argc, char** argv) {
          18.0f},
     };
     bool ok = tourViews(tour, toMother);
-    tour.walk({mother[12], mother[13], mother[14]});
+    tour.walkRoute({mother[12], mother[13], mother[14]});
     tour.frames(10);
     ok = ok && tour.status().outcome == Outcome::Won;
     if (tour.status().outcome == Outcome::Won) {
@@ -266,7 +146,7 @@ int main(int argc, char** argv) {
         ok;
     // Off the branch's open edge.
     tour.restart();
-    tour.walk(fall);
+    tour.walkRoute(fall);
     for (int f = 0; f < 600 && tour.status().outcome == Outcome::Playing; ++f) {
         tour.frames(1); // still falling
     }

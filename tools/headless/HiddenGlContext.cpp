@@ -1,11 +1,9 @@
-#pragma once
-// A hidden window with a current OpenGL 3.3 core context for the benchmarks, on the X display
-// (Xvfb on a machine without one).
+#include "HiddenGlContext.h"
+
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 
-// Null when the window library, the window or the GL functions are not available.
-inline GLFWwindow* openHiddenGlContext(int width, int height, const char* title) {
+GLFWwindow* openHiddenGlContext(int width, int height, const char* title, int samples) {
     if (glfwInit() != GLFW_TRUE) {
         return nullptr;
     }
@@ -13,10 +11,17 @@ inline GLFWwindow* openHiddenGlContext(int width, int height, const char* title)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_SAMPLES, samples);
     GLFWwindow* window = glfwCreateWindow(width, height, title, nullptr, nullptr);
     if (window == nullptr) {
+        glfwTerminate();
         return nullptr;
     }
     glfwMakeContextCurrent(window);
-    return gladLoadGL(glfwGetProcAddress) != 0 ? window : nullptr;
+    if (gladLoadGL(glfwGetProcAddress) == 0) {
+        glfwDestroyWindow(window);
+        glfwTerminate();
+        return nullptr;
+    }
+    return window;
 }

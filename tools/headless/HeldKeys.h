@@ -1,0 +1,16 @@
+#pragma once
+// A keyboard whose held keys the caller sets directly: tests, benchmarks and tools drive the game
+// through it in place of the window's real keys.
+#include "app/KeyPoller.h"
+
+#include <set>
+
+class HeldKeys : public KeyPoller {
+public:
+    bool isPressed(int key) const override { return held.count(key) != 0; }
+    void press(int key) { held.insert(key); }
+    void release(int key) { held.erase(key); }
+    void releaseAll() { held.clear(); }
+
+    std::set<int> held;
+};
