@@ -1,6 +1,7 @@
 #shader vertex
 #version 330 core
-// The pushable boxes: normal-mapped, lit by the eight lamps and shadowed.
+// The pushable crates and, with normal mapping on, the test cube (F6): lit by the eight lamps and
+// shadowed. Only the test cube brings a normal map; the crates keep their vertex normals.
 layout (location = 0) in vec3 aPos;
 layout (location = 1) in vec3 aNormal;
 layout (location = 2) in vec2 aTexCoords;
@@ -144,7 +145,7 @@ float storedAxisDistance(vec3 fromLight)
     return 2.0 * far_plane * SHADOW_NEAR / ((far_plane + SHADOW_NEAR) - ndc * (far_plane - SHADOW_NEAR));
 }
 
-// 0 lit ... 1 in shadow. Four taps spread in the surface's own plane (so a flat receiver
+// 0 lit ... 1 in shadow. Eight taps spread in the surface's own plane (so a flat receiver
 // compares against itself at every tap), lifted along the normal by about one shadow texel:
 // no acne on lit floors, and the lift is too small to detach shadows from their casters.
 float shadowAmount(vec3 fragPos, vec3 normal)

@@ -34,7 +34,8 @@ void main()
     vec3 color = albedo.rgb * lightColor;
     FragColor = vec4(color, 1.0);
     // Markers and food stand out in the dark mine: their specular map glows faintly with the
-    // scene brightness (a unit without a map reads black), and full-intensity colour glows fully.
+    // scene brightness (a mesh without one leaves the unit black), and full-intensity colour
+    // glows fully.
     vec3 mask = texture(specular, TexCoords).rgb;
     float luminance = dot(color, vec3(0.2126, 0.7152, 0.0722));
     BrightColor = vec4(color * (brightness * mask + smoothstep(0.9, 1.0, luminance)), 1.0);

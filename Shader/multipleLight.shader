@@ -33,6 +33,7 @@ in vec3 Normal;
 in vec2 TexCoords;
 
 uniform sampler2D texture_diffuse1;
+// A mesh without a specular map has its diffuse map here: highlights follow its brightness.
 uniform sampler2D texture_specular1;
 
 struct PointLight {

@@ -127,7 +127,7 @@ float storedAxisDistance(vec3 fromLight)
     return 2.0 * far_plane * SHADOW_NEAR / ((far_plane + SHADOW_NEAR) - ndc * (far_plane - SHADOW_NEAR));
 }
 
-// 0 lit ... 1 in shadow. Four taps spread in the surface's own plane (so a flat receiver
+// 0 lit ... 1 in shadow. Eight taps spread in the surface's own plane (so a flat receiver
 // compares against itself at every tap), lifted along the normal by about one shadow texel:
 // no acne on lit floors, and the lift is too small to detach shadows from their casters.
 float shadowAmount(vec3 fragPos, vec3 normal)

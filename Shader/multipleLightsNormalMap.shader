@@ -48,6 +48,7 @@ in mat3 TBN;
 in vec2 TexCoords;
 
 uniform sampler2D texture_diffuse1;
+// A mesh without a specular map has its diffuse map here: highlights follow its brightness.
 uniform sampler2D texture_specular1;
 uniform sampler2D normalMap;
 

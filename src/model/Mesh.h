@@ -17,8 +17,9 @@ public:
          std::vector<Texture> textures);
 
     void uploadBuffers();
-    // Binds each texture to the unit of its position in the list and draws the triangles. The
-    // caller has made the shader's program current and set its "model" matrix.
+    // Binds each texture to the unit of its position in the list (the other map units read
+    // black) and draws the triangles. The caller has made the shader's program current and set
+    // its "model" matrix.
     void drawMesh(const Shader& shader) const;
 
     std::vector<Vertex> vertices;

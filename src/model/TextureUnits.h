@@ -2,6 +2,9 @@
 // Binding a mesh's textures for one draw: texture i goes to unit i, and its sampler uniform is
 // named after its type, numbered per type from 1 (texture_diffuse1, texture_diffuse2,
 // texture_specular1, ...). Static and skinned meshes number different sets of types.
+// A draw reads nothing another draw, frame or pass left behind: the map units its mesh leaves
+// empty read black, and so does the first sampler of each map type it lacks, except a missing
+// specular mask, which reads the mesh's diffuse map.
 #include "model/Texture.h"
 
 #include <cstdint>
@@ -13,8 +16,9 @@
 enum class SamplerOrder { SamplerThenTexture, TextureThenSampler };
 
 // Binds every texture to the unit of its position and sets its sampler on the current program
-// (`programId` is only used to look the names up). Types outside `numberedTypes` get their bare
-// type name as sampler name.
+// (`programId` is only used to look the names up), empties the map units after the last one and
+// points the first samplers of the missing map types. Types outside `numberedTypes` get their
+// bare type name as sampler name.
 void bindMeshTextures(uint32_t programId, const std::vector<Texture>& textures,
                       const std::vector<std::string>& numberedTypes, SamplerOrder order);
 

@@ -33,6 +33,25 @@ size_t distinctColours(const std::vector<unsigned char>& rgb) {
     return colours.size();
 }
 
+size_t differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    size_t count = 0;
+    for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The cub settled at the spawn, the hazard markers shown (more unlit draws in view) and the game
+// paused, so nothing moves or turns from one frame to the next.
+void settleAndPause(GameHarness& h) {
+    h.frames(30);
+    h.tap(GLFW_KEY_1);
+    h.tap(GLFW_KEY_2);
+    ASSERT_TRUE(h.status().frozen);
+}
+
 class DrawnFrame : public GlTest {};
 
 TEST_F(DrawnFrame, EveryPassDrawsTheLitLevelWithoutGlErrors) {
@@ -63,6 +82,34 @@ TEST_F(DrawnFrame, EveryPassDrawsTheLitLevelWithoutGlErrors) {
     EXPECT_EQ(mode[0], GL_FILL); // wireframe never outlives the scene passes
     EXPECT_NE(readWindow(), lit);
     EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(DrawnFrame, AStillSceneDrawsTheSameFrameAgain) {
+    GameHarness h(kWidth, kHeight);
+    settleAndPause(h);
+    h.frame(true);
+    const std::vector<unsigned char> first = readWindow();
+    h.frame(true);
+    const std::vector<unsigned char> second = readWindow();
+    EXPECT_GT(distinctColours(first), 500u);
+    EXPECT_EQ(differingPixels(first, second), 0u);
+}
+
+TEST_F(DrawnFrame, ShowingAndHidingTheTestCubeGivesBackTheFrameFromBefore) {
+    for (bool normalMap : {false, true}) {
+        SCOPED_TRACE(normalMap ? "normal mapping on" : "normal mapping off");
+        GameHarness h(kWidth, kHeight);
+        h.game->settings.normalMap = normalMap;
+        settleAndPause(h);
+        h.tap(GLFW_KEY_F8); // no culling: the cube is drawn wherever it stands
+        h.frame(true);
+        const std::vector<unsigned char> before = readWindow();
+        h.tap(GLFW_KEY_F6);
+        h.frame(true);
+        h.tap(GLFW_KEY_F6);
+        h.frame(true);
+        EXPECT_EQ(differingPixels(before, readWindow()), 0u);
+    }
 }
 
 TEST_F(DrawnFrame, AnOutcomeShowsItsBoard) {

@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <glad/gl.h>
+#include <glm/gtc/type_precision.hpp>
+#include <string>
+#include <utility>
 
 namespace {
 struct AttributeLayout {
@@ -180,23 +183,170 @@ TEST_F(MeshDrawTest, NumberingStartsAgainForEveryDraw) {
     EXPECT_EQ(0, samplerValue(shader, "texture_diffuse1"));
 }
 
-TEST_F(MeshDrawTest, AMeshWithoutTexturesLeavesTheUnitsAsTheyWere) {
-    shader.use();
-    const std::vector<Texture> kept = texturesOfTypes({"texture_diffuse"});
-    glActiveTexture(GL_TEXTURE5);
-    glBindTexture(GL_TEXTURE_2D, kept[0].id);
-    glUniform1i(glGetUniformLocation(shader.programId, "texture_diffuse1"), 9);
-    for (const DrawWithTextures& draw :
-         {DrawWithTextures(drawStatic), DrawWithTextures(drawRigged)}) {
-        draw({}, shader);
-        GLint active = 0;
-        GLint bound = 0;
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        EXPECT_EQ(GL_TEXTURE5, active);
-        EXPECT_EQ(static_cast<GLint>(kept[0].id), bound);
-        EXPECT_EQ(9, samplerValue(shader, "texture_diffuse1"));
-    }
+namespace {
+// A 1x1 texture of one colour, typed as a material map.
+Texture plainMap(const std::string& type, const glm::u8vec4& colour) {
+    Texture texture;
+    texture.type = type;
+    glGenTextures(1, &texture.id);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &colour);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+const glm::u8vec4 kBlack(0, 0, 0, 255);
+const glm::u8vec4 kRed(255, 0, 0, 255);
+const glm::u8vec4 kGreen(0, 255, 0, 255);
+const glm::u8vec4 kBlue(0, 0, 255, 255);
+const glm::u8vec4 kWhite(255, 255, 255, 255);
+
+// What another pass leaves behind (the bloom's last blur, a texture upload): a bright texture
+// bound on units 0 to 7.
+void litterUnits(const Texture& stray) {
+    for (GLenum unit = 0; unit < 8; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, stray.id);
+    }
+}
+
+// Draws a mesh over a 1x1 target with a program that shows one sampler, and returns the colour.
+class SamplerProbe {
+public:
+    SamplerProbe() {
+        glGenTextures(1, &colour_);
+        glBindTexture(GL_TEXTURE_2D, colour_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &framebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ~SamplerProbe() {
+        glDeleteFramebuffers(1, &framebuffer_);
+        glDeleteTextures(1, &colour_);
+    }
+
+    // A program whose only output is what `sampler` reads.
+    Shader program(const std::string& sampler) const {
+        return buildProgram(dir_, sampler,
+                            "layout(location = 0) in vec3 aPos;\n"
+                            "void main() { gl_Position = vec4(aPos, 1.0); }",
+                            "out vec4 color;\nuniform sampler2D " + sampler +
+                                ";\nvoid main() { color = texture(" + sampler + ", vec2(0.5)); }");
+    }
+
+    glm::u8vec4 read(const DrawWithTextures& draw, const std::vector<Texture>& textures,
+                     const Shader& shader) const {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glViewport(0, 0, 1, 1);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        shader.use();
+        draw(textures, shader);
+        glm::u8vec4 pixel(0);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return pixel;
+    }
+
+private:
+    ScratchDir dir_;
+    uint32_t colour_ = 0;
+    uint32_t framebuffer_ = 0;
+};
+
+// One triangle that covers the whole target.
+void drawStaticCover(const std::vector<Texture>& textures, const Shader& shader) {
+    std::vector<Vertex> corners(3);
+    corners[0].position = glm::vec3(-1.0f, -1.0f, 0.0f);
+    corners[1].position = glm::vec3(3.0f, -1.0f, 0.0f);
+    corners[2].position = glm::vec3(-1.0f, 3.0f, 0.0f);
+    Mesh mesh(corners, {0, 1, 2}, textures);
+    mesh.drawMesh(shader);
+}
+
+void drawRiggedCover(const std::vector<Texture>& textures, const Shader& shader) {
+    std::vector<RiggedVertex> corners(3);
+    corners[0].position = glm::vec3(-1.0f, -1.0f, 0.0f);
+    corners[1].position = glm::vec3(3.0f, -1.0f, 0.0f);
+    corners[2].position = glm::vec3(-1.0f, 3.0f, 0.0f);
+    RiggedMesh mesh(corners, {0, 1, 2}, textures, std::vector<BoneInfluence>(3));
+    mesh.drawMesh(shader);
+}
+} // namespace
+
+// Whatever an earlier mesh, an earlier frame or another pass left behind, a draw reads only the
+// maps its mesh brings, its diffuse map where it has no specular mask, and black elsewhere.
+TEST_F(MeshDrawTest, EverySamplerReadsTheMeshsOwnMapsOrBlack) {
+    const SamplerProbe probe;
+    const Texture stray = plainMap("texture_diffuse", kWhite);
+    const Texture diffuse = plainMap("texture_diffuse", kRed);
+    const Texture otherDiffuse = plainMap("texture_diffuse", kGreen);
+    const Texture specular = plainMap("texture_specular", kBlue);
+    const Texture normal = plainMap("texture_normal", kBlue);
+
+    struct Case {
+        const char* what;
+        std::string sampler;
+        int fixedUnit; // set once, as the game fixes some samplers at start-up; -1: numbered
+        std::vector<Texture> earlier; // drawn first, with the same program
+        std::vector<Texture> textures;
+        glm::u8vec4 expected;
+    };
+    const Case cases[] = {
+        {"a specular mask reads the mesh's own mask",
+         "texture_specular1",
+         -1,
+         {},
+         {otherDiffuse, specular},
+         kBlue},
+        {"without a mask the diffuse map stands in, not the mask an earlier mesh pointed at",
+         "texture_specular1",
+         -1,
+         {otherDiffuse, specular},
+         {diffuse},
+         kRed},
+        {"a missing map reads black, not the unit an earlier mesh pointed it at",
+         "texture_normal1",
+         -1,
+         {otherDiffuse, normal},
+         {diffuse},
+         kBlack},
+        {"a mesh without textures reads black", "texture_diffuse1", -1, {diffuse}, {}, kBlack},
+        {"a fixed unit past the mesh's maps reads black, not what another pass left there",
+         "glowMap",
+         1,
+         {},
+         {diffuse},
+         kBlack},
+        {"the same on the third map unit", "glowMap", 2, {}, {diffuse, specular}, kBlack},
+        {"a fixed unit the mesh fills reads its map", "glowMap", 1, {}, {diffuse, specular}, kBlue},
+    };
+    for (const auto& [kind, draw] : {std::pair{"static", DrawWithTextures(drawStaticCover)},
+                                     std::pair{"skinned", DrawWithTextures(drawRiggedCover)}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind) + ": " + c.what);
+            Shader shader = probe.program(c.sampler);
+            if (c.fixedUnit >= 0) {
+                shader.setInt(c.sampler, c.fixedUnit);
+            }
+            if (!c.earlier.empty()) {
+                probe.read(draw, c.earlier, shader);
+            }
+            litterUnits(stray);
+            const glm::u8vec4 seen = probe.read(draw, c.textures, shader);
+            EXPECT_EQ(c.expected, seen)
+                << "read " << int(seen.r) << ", " << int(seen.g) << ", " << int(seen.b);
+            shader.destroy();
+        }
+    }
+    litterUnits(Texture{});
     glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
 }

@@ -85,27 +85,40 @@ struct CameraRig {
     Camera camera;
 };
 
+// The level's eight lamps as the lit programs must receive them. Light 7's diffuse colour is 1.0
+// for the plain programs and 0.2 for the shadowed ones; linear and quadratic are 0.09 and 0.032
+// for every lamp.
+struct Lamp {
+    glm::vec3 position;
+    float ambient;
+    float diffuse;
+    float specular;
+    float constant;
+};
+const Lamp kLamps[8] = {
+    {{-7.02779f, 14.351f, -14.282f}, 0.0f, 0.6f, 0.0f, 0.0f},
+    {{2.0601f, 14.351f, -13.435f}, 0.0f, 0.6f, 0.0f, 0.1f},
+    {{7.9922f, 11.784f, -4.0616f}, 0.05f, 1.0f, 0.5f, 0.0f},
+    {{24.048f, 11.784f, -4.0616f}, 0.05f, 1.0f, 1.0f, 0.1f},
+    {{13.713f, 16.197f, 8.708f}, 0.05f, 1.0f, 0.0f, 0.0f},
+    {{9.1793f, 17.973f, 20.621f}, 0.05f, 1.0f, 0.0f, 0.0f},
+    {{-0.040154f, 23.126f, 36.366f}, 0.05f, 1.0f, 0.0f, 0.0f},
+    {{1.6152f, 14.315f, -22.578f}, 0.05f, 1.0f, 0.0f, 0.0f},
+};
+
 void expectLights(const Shader& shader, bool shadowedPass) {
-    const auto lights = levelPointLights(levelLightPositions(), shadowedPass);
-    for (int i = 0; i < kPointLightCount; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const std::string p = "pointLights[" + std::to_string(i) + "].";
-        EXPECT_EQ(readVec3(shader, p + "position"), lights[i].position) << p;
-        EXPECT_EQ(readVec3(shader, p + "ambient"), lights[i].ambient) << p;
-        EXPECT_EQ(readVec3(shader, p + "diffuse"), lights[i].diffuse) << p;
-        EXPECT_EQ(readVec3(shader, p + "specular"), lights[i].specular) << p;
-        EXPECT_EQ(readFloat(shader, p + "constant"), lights[i].constant) << p;
+        const Lamp& lamp = kLamps[i];
+        const float diffuse = i == 7 && shadowedPass ? 0.2f : lamp.diffuse;
+        EXPECT_EQ(readVec3(shader, p + "position"), lamp.position) << p;
+        EXPECT_EQ(readVec3(shader, p + "ambient"), glm::vec3(lamp.ambient)) << p;
+        EXPECT_EQ(readVec3(shader, p + "diffuse"), glm::vec3(diffuse)) << p;
+        EXPECT_EQ(readVec3(shader, p + "specular"), glm::vec3(lamp.specular)) << p;
+        EXPECT_EQ(readFloat(shader, p + "constant"), lamp.constant) << p;
         EXPECT_EQ(readFloat(shader, p + "linear"), 0.09f) << p;
         EXPECT_EQ(readFloat(shader, p + "quadratic"), 0.032f) << p;
     }
-    // Spot checks of the lamp table itself.
-    EXPECT_EQ(readVec3(shader, "pointLights[7].diffuse"), glm::vec3(shadowedPass ? 0.2f : 1.0f));
-    EXPECT_EQ(readVec3(shader, "pointLights[0].diffuse"), glm::vec3(0.6f));
-    EXPECT_EQ(readVec3(shader, "pointLights[2].specular"), glm::vec3(0.5f));
-    EXPECT_EQ(readVec3(shader, "pointLights[3].specular"), glm::vec3(1.0f));
-    EXPECT_EQ(readVec3(shader, "pointLights[3].ambient"), glm::vec3(0.05f));
-    EXPECT_EQ(readVec3(shader, "pointLights[6].position"), glm::vec3(-0.040154f, 23.126f, 36.366f));
-    EXPECT_EQ(readFloat(shader, "pointLights[1].constant"), 0.1f);
-    EXPECT_EQ(readFloat(shader, "pointLights[0].constant"), 0.0f);
 }
 } // namespace
 
