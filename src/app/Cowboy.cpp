@@ -1,5 +1,6 @@
 #include "app/Cowboy.h"
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace {
@@ -25,24 +26,40 @@ Cowboy::Box Cowboy::triggerBox() const {
     return {glm::vec3(-x, track.y, track.z), glm::vec3(0.1f, 0.9f, 0.3f)};
 }
 
+void Cowboy::stride(float trackDistance) {
+    // His model walks along its own -y: two local units per unit of track, which the placement's
+    // scale and turns make 0.4 world units along -x on the way out and +x on the way back.
+    matrix = glm::translate(matrix, glm::vec3(0.0f, -2.0f * trackDistance, 0.0f));
+    track.x += returning ? -trackDistance : trackDistance;
+}
+
 void Cowboy::walk(float deltaTime) {
+    if (deltaTime >= 1.0f) {
+        return;
+    }
     const float x = track.x;
-    // His model walks along its own -y; the placement's scale and turns make that 4 units per
-    // second along world -x on the way out and +x on the way back.
-    if (x < kTurnX && !returning && deltaTime < 1.0f) {
-        matrix = glm::translate(matrix, glm::vec3(0.0f, -20.0f * deltaTime, 0.0f));
-        track.x = x + 10.0f * deltaTime;
-        if (track.x > kTurnX) {
-            matrix = glm::rotate(matrix, 180.0f * kDegToRad, glm::vec3(0.0f, 0.0f, 1.0f));
-            returning = true;
+    const float step = kTrackSpeed * deltaTime;
+    if (!returning && x < kTurnX) {
+        if (x + step < kTurnX) {
+            stride(step);
+            return;
         }
-    } else if (x > kHomeX && returning && deltaTime < 1.0f) {
-        matrix = glm::translate(matrix, glm::vec3(0.0f, -20.0f * deltaTime, 0.0f));
-        track.x = x - 10.0f * deltaTime;
-        if (track.x < kHomeX) {
-            matrix = glm::rotate(matrix, 180.0f * kDegToRad, glm::vec3(0.0f, 0.0f, -1.0f));
-            returning = false;
+        // He turns at the end of his beat and walks the rest of the step back, at any frame rate.
+        stride(kTurnX - x);
+        matrix = glm::rotate(matrix, 180.0f * kDegToRad, glm::vec3(0.0f, 0.0f, 1.0f));
+        returning = true;
+        track.x = kTurnX;
+        stride(std::min(x + step - kTurnX, kTurnX - kHomeX));
+    } else if (returning && x > kHomeX) {
+        if (x - step > kHomeX) {
+            stride(step);
+            return;
         }
+        stride(x - kHomeX);
+        matrix = glm::rotate(matrix, 180.0f * kDegToRad, glm::vec3(0.0f, 0.0f, -1.0f));
+        returning = false;
+        track.x = kHomeX;
+        stride(std::min(kHomeX - (x - step), kTurnX - kHomeX));
     }
 }
 

@@ -7,6 +7,7 @@
 struct Cowboy {
     static constexpr float kTurnX = 5.91987f;
     static constexpr float kHomeX = -0.85059f;
+    static constexpr float kTrackSpeed = 10.0f; // track units per second
 
     // Standing at his start: the model is Z-up, scaled down and turned to walk along world -x.
     static glm::mat4 startMatrix();
@@ -24,4 +25,7 @@ struct Cowboy {
     glm::vec3 track = startTrack();
     bool returning = false;
     glm::mat4 matrix = startMatrix();
+
+private:
+    void stride(float trackDistance);
 };

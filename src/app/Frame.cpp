@@ -6,12 +6,14 @@
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "physics/Camera.h"
+#include "physics/FrameSlices.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 #include "render/FramebufferStatus.h"
 #include "render/Overlays.h"
 
 #include <GLFW/glfw3.h>
+#include <cmath>
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -19,6 +21,7 @@ namespace {
 const glm::mat4 kIdentity(1.0f);
 const glm::vec3 kMarkerSpinAxis = glm::normalize(glm::vec3(0.0f, 1.0f, 1.0f));
 constexpr float kSpinSpeed = 3.0f; // radians per second
+constexpr float kFullTurn = 6.2831853f;
 } // namespace
 
 void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& options) {
@@ -36,13 +39,17 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     }
 
     // 4. The cub (or the free camera) moves, then the world steps; triggers change life here.
+    //    A frame longer than a physics step does this once per slice of it.
     if (!level.status->frozen) {
-        if (input.freeCamera) {
-            camera->flyStep(keys, deltaTime);
-        } else {
-            player->update(keys, deltaTime);
+        const FrameSlices slices = sliceFrame(deltaTime, physx->stepSize);
+        for (int i = 0; i < slices.count; ++i) {
+            if (input.freeCamera) {
+                camera->flyStep(keys, slices.length);
+            } else {
+                player->update(keys, slices.length);
+            }
+            physx->stepSimulation(slices.length);
         }
-        physx->stepSimulation(deltaTime);
     }
     if (window != nullptr) {
         refreshInputState();
@@ -58,10 +65,10 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         // The same work the drawing does for the game's state: visibility tests, poses, turning
         // markers and food.
         const LevelModels& m = level.models;
-        for (const Model* tested : {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.wall01,
-                                    &m.wall02, &m.wall03, &m.wall04, &m.wall05, &m.wall06,
-                                    &m.rocks, &m.woodenElements, &m.multipleLights, &m.container,
-                                    &m.mineCart, &m.rails, &m.fence}) {
+        for (const Model* tested :
+             {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.wall01, &m.wall02, &m.wall03,
+              &m.wall04, &m.wall05, &m.wall06, &m.rocks, &m.woodenElements, &m.multipleLights,
+              &m.container, &m.mineCart, &m.rails, &m.fence}) {
             level.renderer.isVisible(*tested, kIdentity, input.cullingOff);
         }
         if (!level.status->frozen) {
@@ -84,16 +91,29 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     }
 }
 
+namespace {
+// The turn so far, kept as an angle: building the matrix from it stays a pure turn however many
+// frames add to it, where turning the matrix itself every frame would skew it at high frame rates.
+float turned(float angle, float deltaTime) {
+    return std::fmod(angle + deltaTime * kSpinSpeed, kFullTurn);
+}
+} // namespace
+
 void Game::markersAndFood(Level& level, bool draw) {
     const bool frozen = level.status->frozen;
     const Shader& basic = level.shaders.basic;
     if (player->showHazards || input.showAll) {
-        for (glm::mat4& marker : level.markerMatrices) {
+        for (const glm::mat4& marker : level.markerMatrices) {
             if (draw) {
                 level.models.hazardMarker.draw(basic, marker);
             }
-            if (!frozen) {
-                marker = glm::rotate(marker, deltaTime * kSpinSpeed, kMarkerSpinAxis);
+        }
+        if (!frozen) {
+            level.markerSpin = turned(level.markerSpin, deltaTime);
+            for (size_t i = 0; i < level.markerMatrices.size(); ++i) {
+                level.markerMatrices[i] =
+                    glm::rotate(glm::translate(kIdentity, level::kHazardPositions[i]),
+                                level.markerSpin, kMarkerSpinAxis);
             }
         }
         advanceHazardTimer(level.run, *player, frozen, deltaTime);
@@ -106,8 +126,9 @@ void Game::markersAndFood(Level& level, bool draw) {
             level.models.food.draw(basic, level.foodMatrices[j]);
         }
         if (!frozen) {
-            level.foodMatrices[j] =
-                glm::rotate(level.foodMatrices[j], deltaTime * kSpinSpeed, glm::vec3(0, 1, 0));
+            level.foodSpin[j] = turned(level.foodSpin[j], deltaTime);
+            level.foodMatrices[j] = glm::rotate(glm::translate(kIdentity, level::kFoodPositions[j]),
+                                                level.foodSpin[j], glm::vec3(0, 1, 0));
         }
     }
 }
@@ -148,8 +169,8 @@ void Game::drawScene(Level& level) {
     level.shadowMap.beginDepthPass(s.depth, light);
 
     // 9. Shadow casters, culled by the camera's view like everything else.
-    for (const Model* caster : {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.container,
-                                &m.woodenElements}) {
+    for (const Model* caster :
+         {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.container, &m.woodenElements}) {
         tested(*caster, s.depth);
     }
     m.debris2.draw(s.depth, kIdentity);
@@ -177,8 +198,8 @@ void Game::drawScene(Level& level) {
     // 14. The shadowed level.
     renderer.setupShadowedLighting(s.multipleLightShadow, light, settings.shadow, shadowFar,
                                    level.shadowMap);
-    for (const Model* piece : {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.woodenElements,
-                               &m.container}) {
+    for (const Model* piece :
+         {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.woodenElements, &m.container}) {
         tested(*piece, s.multipleLightShadow);
     }
     m.debris2.draw(s.multipleLightShadow, kIdentity);

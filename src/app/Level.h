@@ -57,6 +57,8 @@ struct Level {
     glm::mat4 motherMatrix{1.0f};
     std::array<glm::mat4, 18> markerMatrices{};
     std::array<glm::mat4, 3> foodMatrices{};
+    float markerSpin = 0.0f;         // radians the markers have turned, never reset
+    std::array<float, 3> foodSpin{}; // radians each food item has turned, never reset
     Soundtrack sounds;
     BitmapLoader bitmaps;
     std::vector<GuiTexture> guiTextures; // set up once; no frame draws them

@@ -100,7 +100,8 @@ CapsuleController::CapsuleController(btDynamicsWorld& world, const CapsuleContro
     : world_(world), desc_(desc), overlapRecovery_(overlapRecovery), actor_(actor),
       up_(desc.upDirection.x, desc.upDirection.y, desc.upDirection.z), centre_(desc.position),
       sweepShape_(desc.radius + desc.contactOffset, desc.height),
-      actorCapsule_(desc.radius, desc.height), recoveryShape_(desc.radius, desc.height) {
+      actorCapsule_(desc.radius, desc.height), recoveryShape_(desc.radius, desc.height),
+      carried_(0, 0, 0) {
     recoveryProbe_.setCollisionShape(&recoveryShape_);
 
     auto compound = std::make_unique<btCompoundShape>(false, 1);
@@ -129,6 +130,7 @@ btRigidBody* CapsuleController::getActor() const {
 
 void CapsuleController::setPosition(const glm::dvec3& centre) {
     centre_ = centre;
+    carried_.setZero(); // a placed cub starts with nothing left over
     syncActor();
 }
 
@@ -219,6 +221,14 @@ void CapsuleController::recoverFromOverlap(btVector3& centre) {
     }
 }
 
+uint32_t CapsuleController::probeGround(const btVector3& centre, btScalar fall) const {
+    if (fall <= 0) {
+        return 0;
+    }
+    const SweepHit hit = sweep(centre, centre - up_ * fall);
+    return hit.hit && isWalkable(hit) ? ControllerCollisionFlag::Down : 0;
+}
+
 uint32_t CapsuleController::move(const glm::vec3& displacement, float minDistance,
                                  float walkSpeed) {
     uint32_t flags = 0;
@@ -226,16 +236,24 @@ uint32_t CapsuleController::move(const glm::vec3& displacement, float minDistanc
     if (overlapRecovery_) {
         recoverFromOverlap(centre);
     }
-    const btVector3 wanted(displacement.x, displacement.y, displacement.z);
+    // What earlier moves were too short to make is made now, so short frames add up to the walk.
+    const btVector3 wanted = btVector3(displacement.x, displacement.y, displacement.z) + carried_;
     const btScalar rise = wanted.dot(up_);
+    if (wanted.length() <= minDistance) {
+        carried_ = wanted;
+        centre_ = glm::dvec3(centre.x(), centre.y(), centre.z());
+        syncActor();
+        return probeGround(centre, -rise);
+    }
+    carried_.setZero();
     const btVector3 side = wanted - up_ * rise;
-    const bool walking = side.length() > minDistance;
+    const bool walking = !side.fuzzyZero();
 
     // 1. Lift by the step offset so low ledges pass under the capsule; a jump rises instead.
     const btScalar lift = walking && rise <= 0 ? btScalar(desc_.stepOffset) : btScalar(0);
     const btScalar upMove = std::max(rise, btScalar(0)) + lift;
     btScalar lifted = 0;
-    if (upMove > 0 && (lift > 0 || upMove > minDistance)) {
+    if (upMove > 0) {
         const SweepHit hit = sweep(centre, centre + up_ * upMove);
         lifted = hit.hit ? std::max(btScalar(0), upMove * hit.fraction - kBackOff) : upMove;
         centre += up_ * lifted;
@@ -253,6 +271,7 @@ uint32_t CapsuleController::move(const glm::vec3& displacement, float minDistanc
             const SweepHit hit = sweep(centre, centre + remaining);
             if (!hit.hit) {
                 centre += remaining;
+                remaining.setZero();
                 break;
             }
             centre += remaining * hit.fraction + hit.normal * kBackOff;
@@ -267,37 +286,30 @@ uint32_t CapsuleController::move(const glm::vec3& displacement, float minDistanc
             remaining *= 1 - hit.fraction;
             remaining -= along * remaining.dot(along);
         }
+        // A slide along a wall too short to make now goes on in the next move.
+        if (remaining.length() <= minDistance) {
+            carried_ = remaining;
+        }
     }
 
     // 3. Settle: undo the lift and fall; a walkable surface underneath ends the move on ground,
     //    a steep one is slid down.
     const btScalar stepLifted = lift > 0 ? lifted : btScalar(0);
     const btScalar downMove = stepLifted + std::max(-rise, btScalar(0));
-    if (downMove > 0) {
-        const bool moves = stepLifted > 0 || downMove > minDistance;
-        btVector3 remaining = -up_ * downMove;
-        for (int i = 0; i < kSlideIterations && !remaining.fuzzyZero(); ++i) {
-            const SweepHit hit = sweep(centre, centre + remaining);
-            if (!hit.hit) {
-                if (moves) {
-                    centre += remaining;
-                }
-                break;
-            }
-            const bool walkable = isWalkable(hit);
-            if (moves) {
-                centre += remaining * hit.fraction + hit.normal * kBackOff;
-            }
-            if (walkable) {
-                flags |= ControllerCollisionFlag::Down;
-                break;
-            }
-            if (!moves) {
-                break;
-            }
-            remaining *= 1 - hit.fraction;
-            remaining -= hit.normal * remaining.dot(hit.normal);
+    btVector3 remaining = -up_ * downMove;
+    for (int i = 0; i < kSlideIterations && !remaining.fuzzyZero(); ++i) {
+        const SweepHit hit = sweep(centre, centre + remaining);
+        if (!hit.hit) {
+            centre += remaining;
+            break;
         }
+        centre += remaining * hit.fraction + hit.normal * kBackOff;
+        if (isWalkable(hit)) {
+            flags |= ControllerCollisionFlag::Down;
+            break;
+        }
+        remaining *= 1 - hit.fraction;
+        remaining -= hit.normal * remaining.dot(hit.normal);
     }
 
     centre_ = glm::dvec3(centre.x(), centre.y(), centre.z());

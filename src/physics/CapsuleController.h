@@ -44,10 +44,15 @@ public:
     CapsuleController(const CapsuleController&) = delete;
     CapsuleController& operator=(const CapsuleController&) = delete;
 
-    // Sweeps the capsule by the displacement; a move shorter than minDistance does not happen.
-    // Bodies hit sideways are pushed to walkSpeed along the walk. Returns ControllerCollisionFlag
-    // bits.
+    // Sweeps the capsule by the displacement plus what earlier moves left over. A move no longer
+    // than minDistance does not happen yet: it is kept and added to the next one, and only the
+    // ground underneath is looked for. Bodies hit sideways are pushed to walkSpeed along the
+    // walk. Returns ControllerCollisionFlag bits.
     uint32_t move(const glm::vec3& displacement, float minDistance, float walkSpeed);
+    // The part of the wanted motion not made yet (kept for the next move).
+    glm::vec3 carriedDisplacement() const {
+        return glm::vec3(carried_.x(), carried_.y(), carried_.z());
+    }
 
     glm::dvec3 getPosition() const { return centre_; }
     void setPosition(const glm::dvec3& centre);
@@ -63,6 +68,7 @@ public:
 private:
     SweepHit sweep(const btVector3& from, const btVector3& to) const;
     bool isWalkable(const SweepHit& hit) const;
+    uint32_t probeGround(const btVector3& centre, btScalar fall) const;
     btVector3 footAt(const btVector3& centre) const;
     void recoverFromOverlap(btVector3& centre);
     void pushBody(const SweepHit& hit, const btVector3& walk, float walkSpeed) const;
@@ -78,6 +84,7 @@ private:
     btCapsuleShape actorCapsule_;  // the cub's body as the simulation sees it
     btCapsuleShape recoveryShape_; // the bare capsule, for overlap tests
     btCollisionObject recoveryProbe_;
+    btVector3 carried_;
 };
 
 // Creates and owns the controllers of one scene.

@@ -15,6 +15,8 @@ constexpr uint16_t kDebuggerPort = 5425;
 constexpr int kDebuggerTimeoutMilliseconds = 10;
 // Solid objects count as touching from this close; trigger volumes only when overlapping.
 constexpr btScalar kContactTouchDistance = 0.001f;
+// A frame cut into slices may fall a rounding error short of a whole step: it still is one.
+constexpr float kStepTolerance = 1e-6f;
 
 // Materials meet as the average of their two values.
 btScalar averageFriction(const btCollisionObject* a, const btCollisionObject* b) {
@@ -172,9 +174,17 @@ void Physx::releaseAll() {
 
 void Physx::stepSimulation(float deltaTime) {
     stepAccumulator += deltaTime;
-    while (stepAccumulator >= stepSize) {
+    int steps = 0;
+    while (stepAccumulator >= stepSize - kStepTolerance) {
+        if (steps == maxStepsPerFrame) {
+            // A stall: drop the time of the steps beyond the bound instead of running them all
+            // next time, which would make the next frame slower still.
+            stepAccumulator = std::fmod(stepAccumulator, stepSize);
+            break;
+        }
         stepAccumulator -= stepSize;
         simulateOneStep();
+        ++steps;
     }
 }
 

@@ -2,7 +2,8 @@
 // The game's one physics world. Lifecycle: construct -> setStatus -> initialise (prints the
 // creation lines, connects the debugger if one listens, creates the cub's controller) ->
 // createStaticCollision / createMovableBody / applySpeedLimits / createTrigger -> stepSimulation
-// once per frame -> releaseAll. Steps are a fixed 1/60 s taken from an accumulator of frame time;
+// once per frame -> releaseAll. Steps are a fixed 1/60 s taken from an accumulator of frame time,
+// at most maxStepsPerFrame of them per call (a stall drops the rest rather than spiralling);
 // after each step the touching pairs are compared with the previous step's and the changes are
 // delivered, in a fixed order, to onContact (the cub meets a movable body) and onTrigger (an
 // object enters or leaves a trigger volume), which change life and outcome of the GameStatus.
@@ -77,6 +78,7 @@ public:
     std::unique_ptr<ControllerManager> controllerManager;
     float stepAccumulator = 0.0f;
     float stepSize = 1.0f / 60.0f;
+    int maxStepsPerFrame = 6; // at most 0.1 s of simulation per call
     float playerSpeed = 5.0f;
     float lastContactTime = 0.0f;
     const btCollisionObject* previousTriggerActor = nullptr;

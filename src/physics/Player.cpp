@@ -4,6 +4,7 @@
 #include "physics/Physx.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -27,6 +28,26 @@ void Player::update(const KeyPoller& keys, float deltaTime) {
     updateTransform();
 }
 
+float Player::heightLeftToRise() const {
+    // Count the rise the controller still holds back as made: it will be made.
+    const float pending = physics != nullptr && physics->playerController != nullptr
+                              ? physics->playerController->carriedDisplacement().y
+                              : 0.0f;
+    return kJumpHeight - (position.y + pending - jumpBaseHeight);
+}
+
+void Player::rise(float deltaTime) {
+    // The last rise of a jump stops exactly at the apex, however long the frame.
+    const float left = heightLeftToRise();
+    if (deltaTime * kRiseRate >= left) {
+        displacement.y = std::max(left, 0.0f);
+        apexReached = true;
+        reachesApex = true;
+    } else {
+        displacement.y = deltaTime * kRiseRate;
+    }
+}
+
 void Player::jump(bool spaceHeld, float deltaTime) {
     if (!spaceHeld) {
         return;
@@ -34,13 +55,12 @@ void Player::jump(bool spaceHeld, float deltaTime) {
     const float now = clock();
     if (!jumping && grounded && (jumpStartTime == 0.0f || now - jumpStartTime > kJumpInterval)) {
         jumping = true;
-        displacement.y = deltaTime * kRiseRate;
+        rise(deltaTime);
         jumpStartTime = clock();
-    } else if (jumping && !apexReached) {
-        const float rise = position.y - jumpBaseHeight;
-        if (rise >= 0.0f && rise < kJumpHeight) {
-            displacement.y = deltaTime * kRiseRate;
-        } else if (rise >= kJumpHeight) {
+    } else if (jumping && !apexReached && position.y >= jumpBaseHeight) {
+        if (heightLeftToRise() > 0.0f) {
+            rise(deltaTime);
+        } else {
             apexReached = true;
         }
     }
@@ -50,6 +70,7 @@ void Player::processInput(const KeyPoller& keys, float deltaTime) {
     const float speed = physics != nullptr ? physics->playerSpeed : kFullSpeed;
     frameStep = speed * deltaTime;
     displacement = glm::vec3(0.0f);
+    reachesApex = false;
     if (!flyMode) {
         displacement.y = -deltaTime * kFallRate;
     }
@@ -97,7 +118,9 @@ void Player::processInput(const KeyPoller& keys, float deltaTime) {
     const float now = clock();
     lastMoveTime = now;
     CapsuleController& controller = *physics->playerController;
-    const uint32_t flags = controller.move(displacement, kMinMoveDistance, physics->playerSpeed);
+    // The move that tops a jump is made whole, so the apex is never left for later.
+    const float minDistance = reachesApex ? 0.0f : kMinMoveDistance;
+    const uint32_t flags = controller.move(displacement, minDistance, physics->playerSpeed);
     if (now - physics->lastContactTime > kSpeedRecoveryDelay ||
         (displacement.x == 0.0f && displacement.z == 0.0f)) {
         physics->playerSpeed = kFullSpeed;

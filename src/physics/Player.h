@@ -45,5 +45,10 @@ public:
 
 private:
     void jump(bool spaceHeld, float deltaTime);
+    void rise(float deltaTime);
+    // How far the current jump may still rise before it is 1 unit above its take-off height.
+    float heightLeftToRise() const;
+
+    bool reachesApex = false; // this frame's rise ends the jump's climb
     void orientShape();
 };

@@ -7,6 +7,7 @@
 #include "physics/Camera.h"
 #include "physics/Player.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -197,6 +198,38 @@ TEST(CowboyWalk, PacesHisCorridorAndStandsStillThroughLongFrames) {
     cowboy.reset();
     EXPECT_EQ(cowboy.track, Cowboy::startTrack());
     EXPECT_FALSE(cowboy.returning);
+}
+
+TEST(CowboyWalk, KeepsTheSamePaceAndTurnsAtTheSameEndsAtEveryFrameRate) {
+    // Where a walk of 10 track units a second between the two ends puts him after t seconds.
+    const float beat = Cowboy::kTurnX - Cowboy::kHomeX;
+    const auto wantedX = [&](double t) {
+        const float along = static_cast<float>(std::fmod(10.0 * t, 2.0 * beat));
+        return along < beat ? Cowboy::kHomeX + along : Cowboy::kTurnX - (along - beat);
+    };
+    const float startX = Cowboy::startMatrix()[3].x;
+    // 3.3 s: out to the turn (0.677 s), back home, out and back again, and part way out.
+    for (float fps : {20.0f, 30.0f, 60.0f, 144.0f, 240.0f, 500.0f, 1000.0f, 2000.0f}) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        Cowboy cowboy;
+        float furthest = startX;
+        const int frames = static_cast<int>(std::lround(3.3f * fps));
+        for (int i = 0; i < frames; ++i) {
+            cowboy.walk(1.0f / fps);
+            furthest = std::min(furthest, cowboy.matrix[3].x);
+        }
+        const float x = wantedX(frames / static_cast<double>(fps));
+        EXPECT_NEAR(cowboy.track.x, x, 2e-3f);
+        // 0.4 world units along -x per track unit, on his own floor, at his own size.
+        EXPECT_NEAR(cowboy.matrix[3].x, startX - 0.4f * (x - Cowboy::kHomeX), 1e-3f);
+        EXPECT_NEAR(cowboy.matrix[3].y, 12.0f, 1e-4f);
+        EXPECT_NEAR(cowboy.matrix[3].z, Cowboy::startTrack().z, 1e-3f);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(glm::length(glm::vec3(cowboy.matrix[axis])), 0.2f, 1e-4f);
+        }
+        // Never past the end of his beat.
+        EXPECT_GE(furthest, startX - 0.4f * beat - 1e-3f);
+    }
 }
 
 } // namespace

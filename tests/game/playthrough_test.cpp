@@ -65,9 +65,9 @@ TEST_F(Playthrough, WalkingOffAnEdgeLosesWithLifeUnchanged) {
 }
 
 // Down the side branch, straight through hazard 12 (costs 60 once), on to food 0.
-const std::vector<glm::vec2> kThroughHazardToFood = {
-    {-6.5f, -16.0f}, {-6.0f, -20.0f}, {-4.4982f, -21.777f}, {-5.5f, -23.0f},
-    {-6.0f, -24.0f}, {-6.67638f, -28.739f}};
+const std::vector<glm::vec2> kThroughHazardToFood = {{-6.5f, -16.0f},      {-6.0f, -20.0f},
+                                                     {-4.4982f, -21.777f}, {-5.5f, -23.0f},
+                                                     {-6.0f, -24.0f},      {-6.67638f, -28.739f}};
 const std::vector<glm::vec2> kToFood = {{-6.5f, -16.0f}, {-6.0f, -20.0f}, {-6.67638f, -28.739f}};
 const std::vector<glm::vec2> kOutOfFood = {{-6.0f, -25.0f}};
 
@@ -116,8 +116,8 @@ TEST_F(Playthrough, TheCowboyCosts90WhenHeCatchesTheCubAndNotAgainWithinTwoSecon
 
 TEST_F(Playthrough, PushingARockSlowsTheCubByItsMass) {
     GameHarness& h = *harness;
-    ASSERT_TRUE(h.walkRoute(std::vector<glm::vec2>{{-6.5f, -16.0f}, {-6.0f, -20.0f},
-                                                   {-5.6f, -23.5f}}));
+    ASSERT_TRUE(
+        h.walkRoute(std::vector<glm::vec2>{{-6.5f, -16.0f}, {-6.0f, -20.0f}, {-5.6f, -23.5f}}));
     const glm::mat4 before = h.game->physx->globalPose(h.game->dynamicBodies[0]);
     float slowest = h.game->physx->playerSpeed;
     h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
@@ -188,6 +188,23 @@ TEST_F(Playthrough, RestartPutsBackWhatAGameChanges) {
     EXPECT_EQ(h.game->physx->status, &h.status());
 }
 
+TEST_F(Playthrough, ACubBelowTheLevelLosesEvenWhilePaused) {
+    GameHarness& h = *harness;
+    h.frames(30);
+    h.tap(GLFW_KEY_2);
+    h.frame();
+    ASSERT_TRUE(h.status().frozen);
+    ASSERT_EQ(h.status().outcome, Outcome::Playing);
+    // Nothing moves the cub while paused: put it below the level by hand.
+    const glm::vec3 below(h.cubPosition().x, kFallHeight - 0.5f, h.cubPosition().z);
+    h.game->physx->playerController->setPosition(glm::dvec3(below));
+    h.game->player->position = below;
+    h.frame();
+    EXPECT_EQ(h.status().outcome, Outcome::Lost);
+    EXPECT_EQ(h.status().life, 100);
+    EXPECT_TRUE(h.game->camera->overlayView);
+}
+
 TEST_F(Playthrough, EnterAfterAFallRestartsWithBodiesAndCowboyBackInPlace) {
     GameHarness& h = *harness;
     h.frames(120); // the cowboy is under way, the crates settle
@@ -214,6 +231,18 @@ TEST_F(Playthrough, EnterAfterAFallRestartsWithBodiesAndCowboyBackInPlace) {
         const glm::vec3 offset(h.game->physx->globalPose(h.game->dynamicBodies[i])[3]);
         EXPECT_LT(glm::length(offset), 0.05f) << i;
     }
+
+    // The new game ends as the first one did, and the loss is shown again.
+    h.walkRoute("fall");
+    for (int i = 0; i < 600 && h.status().outcome == Outcome::Playing; ++i) {
+        h.frame();
+    }
+    ASSERT_EQ(h.status().outcome, Outcome::Lost);
+    EXPECT_TRUE(h.status().frozen);
+    h.frame();
+    EXPECT_TRUE(h.game->camera->overlayView);
+    EXPECT_EQ(h.game->camera->position, glm::vec3(-6.0f, -10.0f, -10.0f));
+    EXPECT_FALSE(h.level->sounds.music.playing());
 }
 
 } // namespace

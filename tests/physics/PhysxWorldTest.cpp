@@ -42,7 +42,7 @@ TEST(PhysxWorld, TheClockCountsFromTheProgramStart) {
     EXPECT_LT(nowSeconds() - first, 0.01f) << "fine-grained near the start";
 }
 
-TEST(PhysxWorld, TheAccumulatorRunsWholeFixedSteps) {
+TEST(PhysxWorld, TheAccumulatorRunsWholeFixedStepsAndAtMostSixAFrame) {
     struct Case {
         std::vector<float> frames;
         std::vector<uint64_t> stepsAfterEach;
@@ -51,7 +51,13 @@ TEST(PhysxWorld, TheAccumulatorRunsWholeFixedSteps) {
     const Case cases[] = {
         {{0.04f}, {2}, 0.04f - 2.0f / 60.0f},
         {{0.01f, 0.01f}, {0, 1}, 0.02f - 1.0f / 60.0f},
-        {{1.0f}, {60}, 0.0f}, // a long frame runs every step that fits
+        {{0.1f}, {6}, 0.0f},
+        // A stall runs six steps and drops the whole steps beyond them, not just this once: the
+        // frame after it runs only what its own time asks for.
+        {{1.005f, 1.0f / 60.0f}, {6, 7}, 0.005f},
+        {{0.11f, 0.11f}, {6, 12}, 0.11f + 0.11f - 13.0f / 60.0f},
+        // Three slices a little short of a step each still make three steps.
+        {{0.05f / 3.0f, 0.05f / 3.0f, 0.05f / 3.0f}, {1, 2, 3}, 0.0f},
     };
     for (const Case& c : cases) {
         TestWorld world;
@@ -108,7 +114,9 @@ TEST(PhysxWorld, BodiesTouchingEachOtherDoNotReportButTheCubDoes) {
     btRigidBody* upper =
         physx.createMovableBody(boxModel({0.2f, 0.45f, 0}, {0.4f, 0.85f, 0.4f}), 3.0f);
     physx.playerController->setPosition({3.0, 3.0, 3.0});
-    physx.stepSimulation(1.0f);
+    for (int i = 0; i < 60; ++i) {
+        physx.stepSimulation(1.0f / 60.0f);
+    }
     EXPECT_EQ(physx.contacts, 0);
     EXPECT_NEAR(physx.globalPose(upper)[3][1], -0.05f, 0.03f) << "resting on the lower box";
 

@@ -38,10 +38,9 @@ TEST_F(PlayerOnFloor, HeldSpaceRisesOneUnitThenFallsAndDoesNotJumpAgain) {
         peak = std::max(peak, world.player.position.y);
         airborne += world.player.grounded ? 0 : 1;
     }
-    // Rises at 6.25 per second until 1 unit up (the last frame's rise may overshoot by one
-    // frame's 0.104), then falls at 5 per second back to the floor.
-    EXPECT_GE(peak - base, 1.0f);
-    EXPECT_LT(peak - base, 1.0f + 6.25f / 60.0f + 1e-3f);
+    // Rises at 6.25 per second until exactly 1 unit up, then falls at 5 per second back to the
+    // floor.
+    EXPECT_NEAR(peak - base, 1.0f, 1e-4f);
     EXPECT_TRUE(world.player.grounded);
     EXPECT_NEAR(world.player.position.y, base, 0.002f);
     EXPECT_NEAR(airborne, 10 + 12, 2); // ten frames up, about twelve down
@@ -49,6 +48,48 @@ TEST_F(PlayerOnFloor, HeldSpaceRisesOneUnitThenFallsAndDoesNotJumpAgain) {
     // Still holding Space on the floor: no second jump.
     world.runFrames(90, space);
     EXPECT_NEAR(world.player.position.y, base, 0.002f);
+}
+
+const float kFrameRates[] = {20.0f, 30.0f, 60.0f, 144.0f, 240.0f, 500.0f, 1000.0f, 2000.0f};
+
+TEST_F(PlayerOnFloor, AHeldJumpTopsOutExactlyOneUnitUpAtEveryFrameRate) {
+    for (float fps : kFrameRates) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        world.placeCub({0.0f, 0.0f, 0.0f});
+        world.runFrames(static_cast<int>(fps), none, 1.0f / fps); // down, and a second since
+        ASSERT_TRUE(world.player.grounded);
+        HeldKeys space;
+        space.held = {GLFW_KEY_SPACE};
+        // The top may come between two frames: watch the cub before each of its moves too.
+        float peak = world.player.position.y;
+        space.whenRead = [&] { peak = std::max(peak, world.player.position.y); };
+        float seconds = 0.0f;
+        bool left = false;
+        for (; seconds < 2.0f && !(left && world.player.grounded); seconds += 1.0f / fps) {
+            world.runFrames(1, space, 1.0f / fps);
+            peak = std::max(peak, world.player.position.y);
+            left = left || !world.player.grounded;
+        }
+        // Measured from where the cub stood when Space was last up.
+        EXPECT_NEAR(peak - world.player.jumpBaseHeight, 1.0f, 1e-4f);
+        // 0.16 s up at 6.25 per second and 0.2 s down at 5, seen to the frame.
+        EXPECT_NEAR(seconds, 0.36f, 0.01f + 1.0f / fps);
+        world.runFrames(static_cast<int>(fps), none, 1.0f / fps);
+    }
+}
+
+TEST_F(PlayerOnFloor, WalksFiveUnitsASecondAtEveryFrameRate) {
+    HeldKeys walk;
+    walk.held = {GLFW_KEY_D};
+    for (float fps : kFrameRates) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        world.placeCub({0.0f, 0.0f, 0.0f});
+        world.runFrames(2, none);
+        world.runFrames(static_cast<int>(fps), walk, 1.0f / fps);
+        // Steps shorter than the controller's 1 cm add up; at most 1 cm is still to come.
+        EXPECT_NEAR(world.player.position.x, 5.0f, 0.011f);
+        EXPECT_NEAR(world.foot().y, 0.0f, 0.011f);
+    }
 }
 
 TEST_F(PlayerOnFloor, TwoPressesWithinASecondStartOneJump) {

@@ -1,5 +1,6 @@
 #include "TestScene.h"
 
+#include "physics/FrameSlices.h"
 #include "support/TestUtil.h"
 
 #include <cmath>
@@ -79,8 +80,11 @@ void TestWorld::placeCub(const glm::vec3& foot) {
 void TestWorld::runFrames(int frames, const HeldKeys& keys, float deltaTime) {
     for (int i = 0; i < frames; ++i) {
         time += deltaTime;
-        player.update(keys, deltaTime);
-        physx.stepSimulation(deltaTime);
+        const FrameSlices slices = sliceFrame(deltaTime, physx.stepSize);
+        for (int s = 0; s < slices.count; ++s) {
+            player.update(keys, slices.length);
+            physx.stepSimulation(slices.length);
+        }
     }
 }
 

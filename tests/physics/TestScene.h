@@ -30,7 +30,8 @@ public:
     void addLevel(const std::vector<Model>& models);
     // Puts the cub's feet at the point, standing still.
     void placeCub(const glm::vec3& foot);
-    // Runs frames of the game's order: the cub's update, then the physics step.
+    // Runs frames of the game's order: the cub's update, then the physics step, once per slice of
+    // a frame longer than a step.
     void runFrames(int frames, const HeldKeys& keys, float deltaTime = 1.0f / 60.0f);
     glm::vec3 foot() const;
 

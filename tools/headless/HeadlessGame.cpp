@@ -37,7 +37,8 @@ HeadlessGame::HeadlessGame(int width, int height) : game(createGame()) {
         game->settings.width = game->input.width = width;
         game->settings.height = game->input.height = height;
     }
-    game->physx->clock = [this] { return clockSeconds; };
+    game->physx->clock = [this] { return static_cast<float>(clockSeconds); };
+    game->player->clock = [this] { return static_cast<float>(clockSeconds); };
 }
 
 HeadlessGame::~HeadlessGame() {
@@ -53,9 +54,9 @@ void HeadlessGame::setUpLevel() {
     moveMouse();
 }
 
-void HeadlessGame::frame(bool draw) {
-    clockSeconds += kStep;
-    game->frame(*level, keys, FrameOptions{draw, kStep});
+void HeadlessGame::frameOf(float seconds, bool draw) {
+    clockSeconds += seconds;
+    game->frame(*level, keys, FrameOptions{draw, seconds});
 }
 
 void HeadlessGame::frames(int count, bool draw) {

@@ -1,8 +1,8 @@
 #pragma once
 // The real game on the real level, run headless in a GL context the caller made current: frames
-// on a fixed step (drawn or not), keys and mouse through the same handlers the window feeds, and
-// a simulated clock for the physics side so timing rules follow game time, not the machine's
-// speed. The tests play it, the capture tool photographs it.
+// on a fixed step (drawn or not; 1/60 s unless set), keys and mouse through the same handlers the
+// window feeds, and a simulated clock for the physics side and the cub so timing rules follow game
+// time, not the machine's speed. The tests play it, the capture tool photographs it.
 #include "HeldKeys.h"
 #include "app/Game.h"
 #include "app/GameStatus.h"
@@ -28,7 +28,9 @@ public:
 
     // Builds the level into the current context, as the game does after opening its window.
     void setUpLevel();
-    void frame(bool draw = false);
+    // One frame of frameTime seconds (1/60 unless set), or of the given length.
+    void frame(bool draw = false) { frameOf(frameTime, draw); }
+    void frameOf(float seconds, bool draw = false);
     void frames(int count, bool draw = false);
     // A key event as the window delivers it (press and repeat hold the key, release lets go).
     void keyEvent(int key, int action);
@@ -51,7 +53,8 @@ public:
     std::unique_ptr<Game> game;
     std::unique_ptr<Level> level;
     HeldKeys keys;
-    float clockSeconds = 10.0f;
+    double clockSeconds = 10.0; // double: adding 2000 frames a second keeps its pace
+    float frameTime = kStep;
     bool closeRequested = false;
 
 private:
