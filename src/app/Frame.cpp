@@ -58,10 +58,10 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         // The same work the drawing does for the game's state: visibility tests, poses, turning
         // markers and food.
         const LevelModels& m = level.models;
-        for (const Model* tested : {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.wall01,
-                                    &m.wall02, &m.wall03, &m.wall04, &m.wall05, &m.wall06,
-                                    &m.rocks, &m.woodenElements, &m.multipleLights, &m.container,
-                                    &m.mineCart, &m.rails, &m.fence}) {
+        for (const Model* tested :
+             {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.wall01, &m.wall02, &m.wall03,
+              &m.wall04, &m.wall05, &m.wall06, &m.rocks, &m.woodenElements, &m.multipleLights,
+              &m.container, &m.mineCart, &m.rails, &m.fence}) {
             level.renderer.isVisible(*tested, kIdentity, input.cullingOff);
         }
         if (!level.status->frozen) {
@@ -148,8 +148,8 @@ void Game::drawScene(Level& level) {
     level.shadowMap.beginDepthPass(s.depth, light);
 
     // 9. Shadow casters, culled by the camera's view like everything else.
-    for (const Model* caster : {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.container,
-                                &m.woodenElements}) {
+    for (const Model* caster :
+         {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.container, &m.woodenElements}) {
         tested(*caster, s.depth);
     }
     m.debris2.draw(s.depth, kIdentity);
@@ -177,8 +177,8 @@ void Game::drawScene(Level& level) {
     // 14. The shadowed level.
     renderer.setupShadowedLighting(s.multipleLightShadow, light, settings.shadow, shadowFar,
                                    level.shadowMap);
-    for (const Model* piece : {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.woodenElements,
-                               &m.container}) {
+    for (const Model* piece :
+         {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.woodenElements, &m.container}) {
         tested(*piece, s.multipleLightShadow);
     }
     m.debris2.draw(s.multipleLightShadow, kIdentity);
@@ -194,7 +194,9 @@ void Game::drawScene(Level& level) {
     renderer.setupShadowedLighting(s.multipleLightShadowBones, light, settings.shadow, shadowFar,
                                    level.shadowMap);
     if (!status.frozen) {
-        character(m.bear, s.multipleLightShadowBones, player->modelMatrix);
+        if (!camera->eyeInsideCub) { // its shadow stays
+            character(m.bear, s.multipleLightShadowBones, player->modelMatrix);
+        }
         character(m.oskra, s.multipleLightShadowBones, level.motherMatrix);
         character(m.cowboy, s.multipleLightShadowBones, level.run.cowboy.matrix);
     }
