@@ -120,6 +120,12 @@ bool Physx::initialise() {
     PhysicsActor& actor = newActor();
     playerController = controllerManager->createController(desc, actor);
     actor.filter = FilterData{1, 2, 0, 0};
+    // The cub's actor only touches: its shape, laid along the walk, reaches further ahead than
+    // the controller's sweep, and as an unstoppable kinematic body it would squeeze a crate into
+    // a wall. Bodies are pushed by the controller's sweep instead, and still report the touch.
+    playerController->getActor()->setCollisionFlags(
+        playerController->getActor()->getCollisionFlags() |
+        btCollisionObject::CF_NO_CONTACT_RESPONSE);
     writeLine("Player Character Controller created!");
     return true;
 }

@@ -231,6 +231,9 @@ def build_floors():
     return floors
 
 
+FLUSH_HEIGHT = 0.9  # a wall's face is flat from below the floor up to this far above it
+
+
 def wall(polyline, floors, seed, height=4.2, thickness=0.7, step=0.8, uv_scale=0.3):
     """A rough rock wall standing on the floor edge; its face only recedes from the path."""
     rng = np.random.default_rng(seed)
@@ -275,15 +278,17 @@ def wall(polyline, floors, seed, height=4.2, thickness=0.7, step=0.8, uv_scale=0
             along += np.linalg.norm(p - samples[i - 1])
         bottom = h - 1.2
         top = h + height + 0.8 * top_var[i]
+        # The face stands straight up from below the floor's edge to above a crate's height, so
+        # nothing pushed against it finds a slot between floor and wall to drop into.
+        ys = [bottom] + list(np.linspace(h + FLUSH_HEIGHT, top, rows))
         col, bcol = [], []
-        for j in range(rows + 1):
-            t = j / rows
-            y = bottom + (top - bottom) * t
+        for j, y in enumerate(ys):
+            t = (y - bottom) / (top - bottom)
             recess = 0.0 if j <= 1 else 0.28 * jag[i, j] * math.sin(math.pi * t) ** 0.5
             q = p - n * recess
             col.append(mesh.vert((q[0], y, q[1]), (along * uv_scale, y * uv_scale)))
         for j in (rows, 0):
-            y = bottom + (top - bottom) * (j / rows)
+            y = ys[j]
             q = p - n * thickness
             bcol.append(mesh.vert((q[0], y, q[1]), (along * uv_scale, y * uv_scale + 0.5)))
         face.append(col)
