@@ -46,6 +46,30 @@ protected:
     std::unique_ptr<GameHarness> harness;
 };
 
+TEST_F(MineSafety, HoldingForwardFromTheSpawnPointNeverLoses) {
+    for (const float rate : kFrameRates) {
+        for (const float turn : {0.0f, 30.0f, -30.0f}) {
+            harness->tap(GLFW_KEY_F2); // a fresh game: spawn point, start camera
+            harness->frame();
+            turnBy(turn);
+            const glm::vec3 start = harness->cubPosition();
+            harness->keyEvent(GLFW_KEY_W, GLFW_PRESS);
+            const int frames = static_cast<int>(std::lround(10.0f * rate));
+            for (int f = 0; f < frames; ++f) {
+                frameAt(1.0f / rate);
+            }
+            harness->keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+            const glm::vec3 end = harness->cubPosition();
+            std::ostringstream where;
+            where << rate << " Hz, turned " << turn << ": ended at " << end.x << " " << end.y << " "
+                  << end.z;
+            EXPECT_EQ(harness->status().outcome, Outcome::Playing) << where.str();
+            EXPECT_GT(end.y, 8.0f) << where.str();
+            EXPECT_GT(glm::length(end - start), 5.0f) << where.str() << " (the cub hardly moved)";
+        }
+    }
+}
+
 // A loose body, the wall it is shoved against and the floor it stands on.
 struct Shove {
     const char* name;

@@ -509,8 +509,13 @@ def debris(floors):
 
 def fence(floors):
     m = Mesh()
-    runs = [[(0.2, -15.38), (5.0, -15.38)],  # the descent's open side
-            [(-7.38, 31.5), (-7.38, 36.0)]]  # the plateau's west rim
+    runs = [
+        # The descent's open side and the start hall's east edge, round the drop between them
+        # and the side branch, which is walled off from the branch too.
+        [(7.45, -15.38), (-0.62, -15.38), (-0.62, -17.62), (2.38, -17.62)],
+        # The side branch's east edge, leaving the gap by the hall open: the way to fall off.
+        [(2.38, -20.0), (2.38, -27.0)],
+        [(-7.38, 31.5), (-7.38, 36.0)]]  # the plateau's west rim
     corners = climb_corners()
     for seg in (1, 2):  # the climb's outer (east) edge on its first two ramps
         (l0, r0, _), (l1, r1, _) = corners[seg], corners[seg + 1]
