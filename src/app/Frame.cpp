@@ -215,7 +215,9 @@ void Game::drawScene(Level& level) {
     renderer.setupShadowedLighting(s.multipleLightShadowBones, light, settings.shadow, shadowFar,
                                    level.shadowMap);
     if (!status.frozen) {
-        character(m.bear, s.multipleLightShadowBones, player->modelMatrix);
+        if (!camera->eyeInsideCub) { // its shadow stays
+            character(m.bear, s.multipleLightShadowBones, player->modelMatrix);
+        }
         character(m.oskra, s.multipleLightShadowBones, level.motherMatrix);
         character(m.cowboy, s.multipleLightShadowBones, level.run.cowboy.matrix);
     }

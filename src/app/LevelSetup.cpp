@@ -106,10 +106,10 @@ void reverseFirstMeshWinding(Model& model) {
 }
 
 void buildStaticCollision(Physx& physx, const LevelModels& m) {
-    std::vector<Model> collision = {m.path01, m.path02, m.path03, m.floorRoom, m.wall01,
-                                    m.wall02, m.wall03, m.wall04, m.wall05, m.wall06,
-                                    m.rocks, m.multipleLights, m.woodenElements, m.rails,
-                                    m.mineCart, m.fence};
+    std::vector<Model> collision = {m.path01,         m.path02, m.path03,   m.floorRoom,
+                                    m.wall01,         m.wall02, m.wall03,   m.wall04,
+                                    m.wall05,         m.wall06, m.rocks,    m.multipleLights,
+                                    m.woodenElements, m.rails,  m.mineCart, m.fence};
     // The container and the debris heap collide through simpler stand-ins that are never drawn.
     collision.emplace_back("PhysX/Collision/OtherElems/containerCube.obj");
     collision.emplace_back("PhysX/Collision/OtherElems/debris.obj");
@@ -133,6 +133,11 @@ void Game::setUpLevel(Level& level, bool openWindow) {
     }
     level.renderer.attach(*camera, static_cast<uint32_t>(settings.width),
                           static_cast<uint32_t>(settings.height));
+    // The camera keeps its eye clear of surfaces by the lens the renderer projects with.
+    camera->nearPlane = kCameraNear;
+    if (settings.height > 0) {
+        camera->aspect = static_cast<float>(settings.width) / static_cast<float>(settings.height);
+    }
     compileShaders(level.shaders);
     level.shadowMap.createShadowMap(shadowNear, shadowFar);
     level.bloom.createBloomTargets(settings.width, settings.height);

@@ -8,11 +8,15 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <vector>
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kStartYaw = 1.2f;
 constexpr float kStartPitch = -31.7f;
+// A sphere round the cub's body (it stands 0.27 tall above its drawn position, nose to tail 0.5).
+constexpr float kCubBodyRadius = 0.3f;
+const glm::vec3 kCubBodyCentre{0.0f, 0.08f, 0.0f};
 } // namespace
 
 Camera::Camera(Player& followed) : player(&followed) {
@@ -58,6 +62,7 @@ void Camera::scrollZoom(float yoffset) {
 
 glm::mat4 Camera::viewMatrix() {
     glm::vec3 eye;
+    eyeInsideCub = false;
     if (freeLook) {
         freeLook = false;
         eye = position;
@@ -69,12 +74,30 @@ glm::mat4 Camera::viewMatrix() {
         const glm::vec3 wanted = p - followDistance * front;
         const float clearance =
             physics != nullptr ? physics->cameraClearance(wanted, p) : glm::length(wanted - p);
-        // Never put the eye inside the cub, even when a wall stands right behind it.
-        const float d = clearance <= 0.0f ? 0.01f : std::min(followDistance, clearance);
+        float d = clearance <= 0.0f ? 0.01f : std::min(followDistance, clearance);
+        if (physics != nullptr) {
+            // The eye stops short of the hit: the part of the view before the near plane must
+            // stay clear of every surface, or the near plane cuts into the wall or floor.
+            const std::array<glm::vec3, 4> corners = nearPlaneCorners();
+            const std::vector<glm::vec3> nearView = {glm::vec3(0.0f), corners[0], corners[1],
+                                                     corners[2], corners[3]};
+            d = std::min(d, physics->sweepClearance(nearView, p, p - d * front));
+        }
         position = p - d * front;
         eye = position;
+        const float nearReach = glm::length(nearPlaneCorners()[0]);
+        eyeInsideCub = glm::length(eye - (p + kCubBodyCentre)) < kCubBodyRadius + nearReach;
     }
     return glm::lookAt(eye, eye + front, worldUp);
+}
+
+std::array<glm::vec3, 4> Camera::nearPlaneCorners() const {
+    const float halfHeight = nearPlane * std::tan(0.5f * zoom * kDegToRad);
+    const float halfWidth = halfHeight * aspect;
+    const glm::vec3 centre = nearPlane * front;
+    return {
+        centre - halfWidth * right - halfHeight * up, centre + halfWidth * right - halfHeight * up,
+        centre + halfWidth * right + halfHeight * up, centre - halfWidth * right + halfHeight * up};
 }
 
 void Camera::flyStep(const KeyPoller& keys, float deltaTime) {

@@ -1,6 +1,7 @@
 #pragma once
 // Third-person camera that trails the cub under mouse look and scroll zoom. It also hands the cub
 // its movement axes, flies freely on request and shows the game-over and win boards.
+#include <array>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
@@ -19,6 +20,8 @@ public:
     glm::mat4 viewMatrix();
     void flyStep(const KeyPoller& keys, float deltaTime);
     glm::mat4 lifeBarMatrix(float fraction) const;
+    // The corners of the near plane, relative to the eye, for the current view and lens.
+    std::array<glm::vec3, 4> nearPlaneCorners() const;
     void showGameOverView();
     void showWinView();
     void resetFollowView();
@@ -36,6 +39,13 @@ public:
     float mouseSensitivity = 0.1f;
     bool overlayView = false;
     bool freeLook = false;
+    // The lens the renderer projects with (near plane distance, width / height); the game sets
+    // the window's aspect once it knows it.
+    float nearPlane = 0.1f;
+    float aspect = 16.0f / 9.0f;
+    // Set by each following view: the eye stands so close to the cub that the near plane would
+    // cut through its body, so the cub is not drawn for the eye.
+    bool eyeInsideCub = false;
     Physx* physics = nullptr; // attached once the physics world exists
     Player* player;
 };

@@ -3,7 +3,9 @@
 #include "model/Model.h"
 #include "physics/Physx.h"
 
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include <LinearMath/btDefaultMotionState.h>
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/type_ptr.hpp>
 #include <iostream>
@@ -11,6 +13,18 @@
 namespace {
 const Material kBodyMaterial{1.0f, 0.5f, 0.1f};
 const FilterData kMovableBodyFilter{2, 1, 0, 0};
+// Every move longer than this is swept, so slow shoves against a wall are caught too.
+constexpr btScalar kCcdMotionThreshold = 1e-3f;
+
+// Radius of the largest sphere round the centre of mass inside the hull.
+btScalar inscribedRadius(const btConvexHullShape& hull) {
+    const btConvexPolyhedron* polyhedron = hull.getConvexPolyhedron();
+    btScalar radius = BT_LARGE_FLOAT;
+    for (int f = 0; polyhedron != nullptr && f < polyhedron->m_faces.size(); ++f) {
+        radius = std::min(radius, -polyhedron->m_faces[f].m_plane[3]);
+    }
+    return radius < BT_LARGE_FLOAT ? std::max(radius, btScalar(0)) : btScalar(0);
+}
 
 std::vector<float> packedPositions(const Mesh& mesh) {
     std::vector<float> positions;
@@ -89,6 +103,10 @@ btRigidBody* Physx::createMovableBody(const Model& model, float mass) {
                                                   cooked->shape.get(), cooked->unitInertia * mass);
     auto body = std::make_unique<btRigidBody>(info);
     applyMaterial(*body, actor.material);
+    // Continuous collision with a sphere inside the body: however the body is shoved, that
+    // sphere never passes a wall's face, so the body cannot be squeezed through a thin wall.
+    body->setCcdSweptSphereRadius(inscribedRadius(*cooked->shape));
+    body->setCcdMotionThreshold(kCcdMotionThreshold);
     body->setUserPointer(&actor);
     btRigidBody* result = body.get();
     actor.hull = std::move(cooked);

@@ -65,6 +65,11 @@ public:
     // Free distance from origin towards target before the first solid hit (triggers and the cub
     // do not count).
     float cameraClearance(const glm::vec3& target, const glm::vec3& origin);
+    // Free distance a convex volume (points relative to its moving origin) travels from origin
+    // towards target before it touches a solid surface; surfaces it already touches and moves
+    // away from do not count, nor do triggers and the cub.
+    float sweepClearance(const std::vector<glm::vec3>& hull, const glm::vec3& origin,
+                         const glm::vec3& target);
 
     // The cub's collision actor, or null before initialise.
     const btCollisionObject* playerActor() const;
@@ -106,6 +111,7 @@ private:
         bool operator==(const Touch& other) const;
     };
 
+    bool overlapsSolid(const btConvexShape& shape, const btVector3& at) const;
     PhysicsActor& newActor();
     void removeActor(const btCollisionObject* object);
     void simulateOneStep();

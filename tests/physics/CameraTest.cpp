@@ -65,10 +65,14 @@ TEST(Camera, TheEyeTrailsTheCubUnlessAWallStandsBehindIt) {
 
     world.addLevel({boxModel({-1.6f, 0.0f, -1.0f}, {-1.5f, 3.0f, 1.0f})}); // wall 1.5 behind
     camera.viewMatrix();
-    expectNear(camera.position, {-1.5f, 1.0f, 0.0f}, 1e-4f);
+    // The eye stops a little in front of the wall, on the line of sight.
+    EXPECT_GT(camera.position.x, -1.5f + 0.005f);
+    EXPECT_LT(camera.position.x, -1.5f + 0.05f);
+    expectNear(camera.position, {camera.position.x, 1.0f, 0.0f}, 1e-5f);
+    const glm::vec3 beforeWall = camera.position;
     world.physx.createTrigger({-0.5f, 1.0f, 0.0f}, glm::vec3(0.2f), TriggerKind::Hazard);
     camera.viewMatrix();
-    expectNear(camera.position, {-1.5f, 1.0f, 0.0f}, 1e-4f); // triggers do not block the view
+    expectNear(camera.position, beforeWall, 1e-6f); // triggers do not block the view
 
     const glm::mat4 view = camera.viewMatrix();
     const glm::vec4 ahead = view * glm::vec4(5.0f, 1.0f, 0.0f, 1.0f);

@@ -207,8 +207,9 @@ def cub():
 
 
 def cub_build():
-    img, r = atlas([("fur", (0.42, 0.27, 0.15)), ("muzzle", (0.78, 0.62, 0.45)),
-                    ("dark", (0.06, 0.04, 0.03)), ("paw", (0.30, 0.19, 0.11))], seed=3)
+    # A honey-coloured cub: it has to stand out against the mine's dark floor.
+    img, r = atlas([("fur", (0.72, 0.48, 0.24)), ("muzzle", (0.93, 0.80, 0.60)),
+                    ("dark", (0.06, 0.04, 0.03)), ("paw", (0.50, 0.33, 0.18))], seed=3)
     bones = [("hips", (0, -0.08, 0.10), (0, 0.02, 0.11), None),
              ("chest", (0, 0.02, 0.11), (0, 0.10, 0.12), "hips"),
              ("head", (0, 0.10, 0.14), (0, 0.20, 0.17), "chest"),

@@ -21,7 +21,8 @@ HALL_Y = 12.0
 HALL_RECTS = [(-13.0, -0.5, -17.5, -10.5),  # start hall: room behind the spawn for the camera
               (-8.0, 2.5, -30.0, -17.5)]    # side branch: cowboy beat, food 0
 ROOM_Y = 8.5
-ROOM_RECTS = [(7.5, 25.5, -15.5, 2.5)]
+ALCOVE_X = 5.5  # the back of the alcove in the room's west wall, 2.5 from the lamp
+ROOM_RECTS = [(7.5, 25.5, -15.5, 2.5), (ALCOVE_X, 7.5, -6.0, -2.0)]
 PLATEAU_Y = 15.1
 PLATEAU_RECTS = [(-7.5, 5.0, 24.5, 37.5)]
 
@@ -231,15 +232,23 @@ def build_floors():
     return floors
 
 
-def wall(polyline, floors, seed, height=4.2, thickness=0.7, step=0.8, uv_scale=0.3):
-    """A rough rock wall standing on the floor edge; its face only recedes from the path."""
+FLUSH_HEIGHT = 0.9  # a wall's face is flat from below the floor up to this far above it
+
+
+def wall_chain(polyline, pieces, floors, seed, height=4.2, thickness=0.7, step=0.8,
+               uv_scale=0.3):
+    """Rough rock walls standing on the floor edge along one polyline, their faces only receding
+    from the path. `pieces` [(name, first, last)] cut the chain at polyline corners into separate
+    meshes that share the corner's column, so neighbouring walls meet flush, with one texture
+    running on across the joint; only the chain's two ends get caps."""
     rng = np.random.default_rng(seed)
     pts = [np.array(p, float) for p in polyline]
-    samples = []
+    samples, corner_sample = [], [0]
     for a, b in zip(pts, pts[1:]):
         n = max(1, int(math.ceil(np.linalg.norm(b - a) / step)))
         for k in range(n):
             samples.append(a + (b - a) * k / n)
+        corner_sample.append(len(samples))
     samples.append(pts[-1])
     # normals (mitered at corners) and the side the floor lies on
     normals = []
@@ -265,43 +274,63 @@ def wall(polyline, floors, seed, height=4.2, thickness=0.7, step=0.8, uv_scale=0
     first = next(h for h in refs if h is not None)
     refs = [first if h is None else h for h in refs]
     rows = 7
-    mesh = Mesh()
     jag = rng.random((len(samples), rows + 1))
     top_var = rng.random(len(samples))
-    face, back = [], []
-    along = 0.0
+    along = np.concatenate([[0.0], np.cumsum([np.linalg.norm(b - a)
+                                               for a, b in zip(samples, samples[1:])])])
+    # Each column: face points bottom to top, the back's top and bottom.
+    columns = []
     for i, (p, n, h) in enumerate(zip(samples, inner, refs)):
-        if i:
-            along += np.linalg.norm(p - samples[i - 1])
         bottom = h - 1.2
         top = h + height + 0.8 * top_var[i]
-        col, bcol = [], []
-        for j in range(rows + 1):
-            t = j / rows
-            y = bottom + (top - bottom) * t
+        # The face stands straight up from below the floor's edge to above a crate's height, so
+        # nothing pushed against it finds a slot between floor and wall to drop into.
+        ys = [bottom] + list(np.linspace(h + FLUSH_HEIGHT, top, rows))
+        face = []
+        for j, y in enumerate(ys):
+            t = (y - bottom) / (top - bottom)
             recess = 0.0 if j <= 1 else 0.28 * jag[i, j] * math.sin(math.pi * t) ** 0.5
             q = p - n * recess
-            col.append(mesh.vert((q[0], y, q[1]), (along * uv_scale, y * uv_scale)))
-        for j in (rows, 0):
-            y = bottom + (top - bottom) * (j / rows)
-            q = p - n * thickness
-            bcol.append(mesh.vert((q[0], y, q[1]), (along * uv_scale, y * uv_scale + 0.5)))
-        face.append(col)
-        back.append(bcol)
-    for i in range(len(samples) - 1):
-        fi = np.array([inner[i][0], 0.0, inner[i][1]])
-        for j in range(rows):
-            mesh.quad(face[i][j], face[i + 1][j], face[i + 1][j + 1], face[i][j + 1], facing=fi)
-        mesh.quad(back[i][0], back[i + 1][0], back[i + 1][1], back[i][1], facing=-fi)
-        mesh.quad(face[i][rows], face[i + 1][rows], back[i + 1][0], back[i][0],
-                  facing=np.array([0.0, 1.0, 0.0]))
-    for i, sgn in ((0, -1), (len(samples) - 1, 1)):  # end caps
-        p = samples[i]
-        d = samples[min(i + 1, len(samples) - 1)] - samples[max(i - 1, 0)]
-        d = d / np.linalg.norm(d) * sgn
-        cap = np.array([d[0], 0.0, d[1]])
-        mesh.quad(face[i][0], face[i][rows], back[i][0], back[i][1], facing=cap)
-    return mesh
+            face.append((q[0], y, q[1]))
+        q = p - n * thickness
+        columns.append((face, [(q[0], top, q[1]), (q[0], bottom, q[1])]))
+    up = np.array([0.0, 1.0, 0.0])
+    meshes = {}
+    for name, first_corner, last_corner in pieces:
+        lo, hi = corner_sample[first_corner], corner_sample[last_corner]
+        mesh = Mesh()
+        ids = {}
+        for i in range(lo, hi + 1):
+            u = along[i] * uv_scale
+            ids[i] = [mesh.vert(q, (u, q[1] * uv_scale)) for q in columns[i][0]]
+        for i in range(lo, hi):
+            fi = np.array([inner[i][0], 0.0, inner[i][1]])
+            for j in range(rows):
+                mesh.quad(ids[i][j], ids[i + 1][j], ids[i + 1][j + 1], ids[i][j + 1], facing=fi)
+            # Back and top have vertices of their own: hard edges, so the face's shading and
+            # texture never bend round onto them.
+            (f0, b0), (f1, b1) = columns[i], columns[i + 1]
+            u0, u1 = along[i] * uv_scale, along[i + 1] * uv_scale
+            mesh.face_quad([b0[1], b1[1], b1[0], b0[0]],
+                           [(u0, b0[1][1] * uv_scale), (u1, b1[1][1] * uv_scale),
+                            (u1, b1[0][1] * uv_scale), (u0, b0[0][1] * uv_scale)], -fi)
+            mesh.face_quad([f0[-1], f1[-1], b1[0], b0[0]],
+                           [(u0, 0.0), (u1, 0.0), (u1, thickness * uv_scale),
+                            (u0, thickness * uv_scale)], up)
+        for i, sgn in ((lo, -1), (hi, 1)):  # caps only where the chain itself ends
+            if (sgn < 0 and i != 0) or (sgn > 0 and i != len(samples) - 1):
+                continue
+            d = samples[min(i + 1, len(samples) - 1)] - samples[max(i - 1, 0)]
+            d = d / np.linalg.norm(d) * sgn
+            face, back = columns[i]
+            # The cap's texture runs across the wall's thickness, not stretched along a line.
+            w = thickness * uv_scale
+            mesh.face_quad([face[0], face[-1], back[0], back[1]],
+                           [(0.0, face[0][1] * uv_scale), (0.0, face[-1][1] * uv_scale),
+                            (w, back[0][1] * uv_scale), (w, back[1][1] * uv_scale)],
+                           np.array([d[0], 0.0, d[1]]))
+        meshes[name] = mesh
+    return meshes
 
 
 # The outcome boards hang below the level, read by a camera at x -6: the cavern holds them too.
@@ -372,7 +401,7 @@ def ground(floors, x, z, default=3.0):
 
 
 # Where each lamp's post stands (x, z): at a path edge, an arm reaches over the lamp.
-LAMP_POSTS = [(-7.03, -10.75), (2.06, -10.75), (7.7, -4.06), (25.25, -5.2), (16.3, 9.6),
+LAMP_POSTS = [(-7.03, -10.75), (2.06, -10.75), (ALCOVE_X + 0.25, -4.06), (25.25, -5.2), (16.3, 9.6),
               (10.6, 22.6), (-0.04, 37.25), (2.3, -22.58)]
 
 
@@ -504,8 +533,13 @@ def debris(floors):
 
 def fence(floors):
     m = Mesh()
-    runs = [[(0.2, -15.38), (5.0, -15.38)],  # the descent's open side
-            [(-7.38, 31.5), (-7.38, 36.0)]]  # the plateau's west rim
+    runs = [
+        # The descent's open side and the start hall's east edge, round the drop between them
+        # and the side branch, which is walled off from the branch too.
+        [(7.45, -15.38), (-0.62, -15.38), (-0.62, -17.62), (2.38, -17.62)],
+        # The side branch's east edge, leaving the gap by the hall open: the way to fall off.
+        [(2.38, -20.0), (2.38, -27.0)],
+        [(-7.38, 31.5), (-7.38, 36.0)]]  # the plateau's west rim
     corners = climb_corners()
     for seg in (1, 2):  # the climb's outer (east) edge on its first two ramps
         (l0, r0, _), (l1, r1, _) = corners[seg], corners[seg + 1]
@@ -638,16 +672,19 @@ def write_all(root):
                   {"diffuse": "mineFloor.png"}, ks=0.1)
 
     rock_d, _, rock_n = tx.rock(512, 1)
-    walls = {
-        "Wall01": [(-8.0, -17.5), (-13.0, -17.5), (-13.0, -10.5), (-0.5, -10.5)],
-        "Wall02": [(-8.0, -17.5), (-8.0, -30.0), (2.5, -30.0), (2.5, -27.0)],
-        "Wall03": [(-0.5, -10.5), (7.5, -10.5), (7.5, 2.5)],
-        "Wall04": [(7.5, -15.5), (25.5, -15.5), (25.5, -8.0)],
-        "Wall05": [(25.5, 0.0), (25.5, 2.5), (11.5, 2.5)],
-        "Wall06": [(1.0, 24.5), (-7.5, 24.5), (-7.5, 31.0)],
-    }
-    # the plateau's far side: north and east rims join Wall06 as a second run
-    extra06 = [(-7.5, 37.5), (5.0, 37.5), (5.0, 24.5)]
+    # Chains of walls that meet end to end, each cut into the level's wall models at corners.
+    chains = [
+        ([(2.5, -27.0), (2.5, -30.0), (-8.0, -30.0), (-8.0, -17.5), (-13.0, -17.5),
+          (-13.0, -10.5), (-0.5, -10.5), (7.5, -10.5),
+          # an alcove keeps the room's west wall clear of the lamp hanging beside it
+          (7.5, -6.0), (ALCOVE_X, -6.0), (ALCOVE_X, -2.0), (7.5, -2.0), (7.5, 2.5)],
+         [("Wall02", 0, 3), ("Wall01", 3, 6), ("Wall03", 6, 12)], 50),
+        ([(7.5, -15.5), (25.5, -15.5), (25.5, -8.0)], [("Wall04", 0, 2)], 53),
+        ([(25.5, 0.0), (25.5, 2.5), (11.5, 2.5)], [("Wall05", 0, 2)], 54),
+        ([(1.0, 24.5), (-7.5, 24.5), (-7.5, 31.0)], [("Wall06", 0, 2)], 55),
+        # the plateau's far side: north and east rims join Wall06 as a second run
+        ([(-7.5, 37.5), (5.0, 37.5), (5.0, 24.5)], [("Wall06b", 0, 2)], 99),
+    ]
     wdir = out("Models", "Walls")
     os.makedirs(wdir, exist_ok=True)
     write_png(os.path.join(wdir, "rockWall_diffuse.png"), rock_d)
@@ -656,9 +693,9 @@ def write_all(root):
     # game binds a mesh's maps to units in the order diffuse, specular, normal.
     rock_maps = {"diffuse": "rockWall_diffuse.png", "normal": "rockWall_normal.png"}
     meshes = {}
-    for k, (name, poly) in enumerate(sorted(walls.items())):
-        meshes[name] = wall(poly, fs, seed=50 + k)
-    meshes["Wall06"].append(wall(extra06, fs, seed=99))
+    for poly, pieces, seed in chains:
+        meshes.update(wall_chain(poly, pieces, fs, seed))
+    meshes["Wall06"].append(meshes.pop("Wall06b"))
     inside = [p for m in list(meshes.values()) + list(floors.values()) for p in m.pos]
     inside += [(x, y + 1.5, z) for x, y, z in LIGHTS] + BOARD_SPACE
     meshes["Wall02"].append(cavern(inside))
@@ -713,7 +750,8 @@ def write_all(root):
 
     fdir = out("Models", "Single Elements", "Fence")
     os.makedirs(fdir, exist_ok=True)
-    write_png(os.path.join(fdir, "fence.png"), tx.wood(128, 12, tint=(0.40, 0.28, 0.18)))
+    # Pale timber: the rails mark the edges of the way in the dark.
+    write_png(os.path.join(fdir, "fence.png"), tx.wood(128, 12, tint=(0.72, 0.58, 0.40)))
     write_obj(os.path.join(fdir, "fence.obj"), fence(fs), "fence", {"diffuse": "fence.png"}, ks=0.1)
 
     bdir = out("Models", "Single Elements", "Box")

@@ -132,6 +132,10 @@ def rock(size=512, seed=1):
     crack_mask = np.clip((fbm(size, 3, 3, seed + 60) - 0.55) * 5.0, 0, 1)
     width = 0.015 + 0.03 * fbm(size, 8, 2, seed + 61)
     cracks = np.clip(1.0 - (f2 - f1) / width, 0, 1) ** 1.5 * crack_mask
+    # A crack a pixel or two wide turns into a jagged zipper once normal-mapped and seen close:
+    # round its groove off over a few pixels.
+    cracks = blur(cracks, max(1, int(2 * s)))
+    cracks /= max(float(cracks.max()), 1e-6)
     lumps = fbm(size, 4, 5, seed + 70)
     crests = ridged(size, 6, 4, seed + 75)
     grit = fbm(size, min(64, size // 2), 3, seed + 80)
@@ -166,8 +170,9 @@ def dirt(size=512, seed=11):
     """Packed mine floor: dusty earth with gravel and a few stones half sunk into it."""
     rng = np.random.default_rng(seed)
     base = fbm(size, 6, 6, seed)
-    img = colourise(base, [(0.0, (0.17, 0.13, 0.10)), (0.5, (0.28, 0.22, 0.16)),
-                           (1.0, (0.36, 0.29, 0.22))])
+    # Light, warm earth: the floor is the way, and it must read in the dim parts of the mine.
+    img = colourise(base, [(0.0, (0.27, 0.21, 0.15)), (0.5, (0.42, 0.34, 0.25)),
+                           (1.0, (0.52, 0.43, 0.32))])
     grit = fbm(size, 128, 2, seed + 1)
     img = img * (0.8 + 0.4 * grit[..., None])
     # Gravel at two sizes: cellular stones, each its own shade, lit from above, with a dark rim
@@ -179,7 +184,7 @@ def dirt(size=512, seed=11):
         stone = keep[cell] & (f1 < radius)
         rim = keep[cell] & (f1 >= radius) & (f1 < radius * 1.3)
         lit = np.clip(0.8 - 1.2 * off[..., 1] / radius * 0.3 - 0.3 * off[..., 0], 0.45, 1.15)
-        pebble = np.array([0.33, 0.29, 0.25]) * (shade[cell] * lit)[..., None]
+        pebble = np.array([0.46, 0.41, 0.35]) * (shade[cell] * lit)[..., None]
         pebble = pebble * (0.9 + 0.2 * grit[..., None])
         img = np.where(stone[..., None], pebble, img)
         img = np.where(rim[..., None], img * 0.65, img)

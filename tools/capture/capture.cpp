@@ -1,6 +1,7 @@
 // Plays the real game headless along the way to the mother and saves drawn frames as PNG
-// screenshots: the spawn, the ramp, the room, the climb, the mother, the cowboy's corridor and
-// both outcome boards. Run it from the repo root under Xvfb:
+// screenshots: the spawn, the ramp, the room and its lamp, the climb, the mother, the cowboy's
+// corridor and the side branch, the walls by the spawn and both outcome boards. Run it from the
+// repo root under Xvfb:
 //   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1600x900x24" build/oskra_capture OUT_DIR
 #include "HeadlessGame.h"
 #include "HiddenGlContext.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
          {mother[2], mother[3], mother[4], {8.6f, -3.6f}, {11.2f, -3.6f}},
          {20.0f, -7.0f},
          10.0f},
+        // Turned round in the room: the west wall's alcove round the lamp beside it.
+        {"lamp", {}, {7.5f, -4.0f}, 4.0f},
         // Halfway up the climb, looking on up the slope.
         {"climb", {mother[5], mother[6], mother[7], {15.0f, 12.0f}}, {15.5f, 17.0f}, 20.0f},
         // On the plateau, the mother asleep ahead.
@@ -144,6 +147,14 @@ int main(int argc, char** argv) {
     ok =
         tourViews(tour, {{"cowboy", {{-4.0f, -17.0f}, {-1.6f, -19.4f}}, {-2.0f, -24.0f}, 14.0f}}) &&
         ok;
+    // Further down the dim side branch, towards the food at its far end, clear of the cowboy.
+    tour.restart();
+    ok =
+        tourViews(tour, {{"branch", {{-6.5f, -16.0f}, {-6.0f, -19.5f}}, {-6.7f, -28.7f}, 12.0f}}) &&
+        ok;
+    // Back at the start, the corner where the hall's walls meet the side branch's.
+    tour.restart();
+    ok = tourViews(tour, {{"walls", {{-7.2f, -16.2f}}, {-8.2f, -17.8f}, 8.0f}}) && ok;
     // Off the branch's open edge.
     tour.restart();
     tour.walkRoute(fall);
