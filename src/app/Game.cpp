@@ -52,10 +52,11 @@ void Game::run() {
     setUpLevel(*level, true);
     if (!glfwWindowShouldClose(window)) {
         do {
-            const GlfwKeyPoller keys(window);
-            frame(*level, keys, FrameOptions{});
+            const GlfwKeyPoller keyboard(window);
+            frame(*level, KeysAndPad(keyboard, input.pad), FrameOptions{});
             glfwSwapBuffers(window);
             glfwPollEvents();
+            pollGamepad(window, deltaTime);
         } while (!glfwWindowShouldClose(window));
     }
     shutDown(*level);
