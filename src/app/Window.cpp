@@ -72,9 +72,7 @@ void enableSceneDrawing() {
     glEnable(GL_MULTISAMPLE);
 }
 
-void onFramebufferSize(GLFWwindow*, int width, int height) {
-    glViewport(0, 0, width, height);
-}
+void onFramebufferSize(GLFWwindow*, int width, int height) { glViewport(0, 0, width, height); }
 
 void onCursorPos(GLFWwindow* window, double xpos, double ypos) {
     handleCursor(inputOf(window), xpos, ypos);
