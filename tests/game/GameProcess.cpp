@@ -121,7 +121,8 @@ waitfor() {
 SDL_AUDIODRIVER=dummy timeout 120 )sh" +
            command + R"sh( > game.log 2> /dev/null &
 GAME=$!
-WID=$(timeout 60 xdotool search --sync --name '^Oskra$' | head -n 1)
+# Named before it is mapped: only a mapped window has its place and takes keys.
+WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Oskra$' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 echo "geometry=${WIDTH}x${HEIGHT}"
 waitfor 'Physx Static Model created!' 18
