@@ -9,7 +9,7 @@ libassimp-dev libstb-dev libinih-dev libglm-dev
 libbullet-dev libsdl2-mixer-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool imagemagick x11-apps x11-utils
-dpkg-dev lintian"
+dpkg-dev file lintian"
 
 missing=""
 for p in $PACKAGES; do
