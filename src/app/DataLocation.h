@@ -1,9 +1,9 @@
 #pragma once
 // Where the game finds its files. Everything is read relative to the working directory; a game
 // started somewhere without its data moves into the data installed with it
-// (<prefix>/share/oskra for <prefix>/bin/oskra) before reading anything. The player's own settings
-// file in the configuration directory, when there is one, goes before the data's. Nothing is
-// created or written on the way.
+// (<prefix>/share/oskra for <prefix>/games/oskra) before reading anything. The player's own
+// settings file in the configuration directory, when there is one, goes before the data's. Nothing
+// is created or written on the way.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -54,7 +54,7 @@ TEST(DataLocation, WorkingDirectoryDataComesFirstThenTheInstalledData) {
         }
         const fs::path root = scratch.path();
         const std::optional<fs::path> entered =
-            dataDirectoryToEnter(root / "home/player", root / "usr/bin/oskra");
+            dataDirectoryToEnter(root / "home/player", root / "usr/games/oskra");
         if (c.expected == nullptr) {
             EXPECT_FALSE(entered.has_value()) << *entered;
         } else {
@@ -65,8 +65,8 @@ TEST(DataLocation, WorkingDirectoryDataComesFirstThenTheInstalledData) {
 }
 
 TEST(DataLocation, InstalledDataIsFoundFromTheBinarysOwnPrefix) {
-    EXPECT_EQ(installedDataDirectory("/usr/bin/oskra"), fs::path("/usr/share/oskra"));
-    EXPECT_EQ(installedDataDirectory("/opt/games/bin/oskra"), fs::path("/opt/games/share/oskra"));
+    EXPECT_EQ(installedDataDirectory("/usr/games/oskra"), fs::path("/usr/share/oskra"));
+    EXPECT_EQ(installedDataDirectory("/opt/oskra/games/oskra"), fs::path("/opt/oskra/share/oskra"));
     // A file where a data folder should be does not count.
     ScratchDir scratch;
     makeData(scratch, "data", "Models");
