@@ -12,11 +12,11 @@
 #include <glad/gl.h>
 #include <iostream>
 
-Game* createGame() {
+Game* createGame(const std::string& settingsPath) {
     // Lives until the process ends; never freed.
     auto* game = new Game();
     game->physx = std::make_unique<Physx>();
-    game->settings = loadSettings(kSettingsPath, std::cout);
+    game->settings = loadSettings(settingsPath, std::cout);
     game->player = std::make_unique<Player>();
     game->camera = std::make_unique<Camera>(*game->player);
     game->shadowNear = 0.0f;
@@ -52,10 +52,11 @@ void Game::run() {
     setUpLevel(*level, true);
     if (!glfwWindowShouldClose(window)) {
         do {
-            const GlfwKeyPoller keys(window);
-            frame(*level, keys, FrameOptions{});
+            const GlfwKeyPoller keyboard(window);
+            frame(*level, KeysAndPad(keyboard, input.pad), FrameOptions{});
             glfwSwapBuffers(window);
             glfwPollEvents();
+            pollGamepad(window, deltaTime);
         } while (!glfwWindowShouldClose(window));
     }
     shutDown(*level);

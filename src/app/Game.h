@@ -53,4 +53,4 @@ private:
 };
 
 // Builds the game's state in start-up order (settings, physics object, cub, camera, input).
-Game* createGame();
+Game* createGame(const std::string& settingsPath = kSettingsPath);

@@ -3,6 +3,7 @@
 #include "app/GameStatus.h"
 #include "app/InputState.h"
 #include "app/KeyPoller.h"
+#include "app/PadInput.h"
 #include "physics/Camera.h"
 #include "physics/Player.h"
 
@@ -15,6 +16,18 @@ bool playing(const InputState& input) {
 }
 
 bool frozen(const InputState& input) { return input.status != nullptr && input.status->frozen; }
+
+// Mouse look and the pad's look share this: same pitch limits, same free-camera rule.
+void look(InputState& input, float xoffset, float yoffset) {
+    if (input.camera == nullptr) {
+        return;
+    }
+    if (input.freeCamera) {
+        // Keep the flying eye where it is instead of snapping back to the cub.
+        input.camera->freeLook = true;
+    }
+    input.camera->processMouseMovement(xoffset, yoffset);
+}
 
 void toggleWhileHeld(const KeyPoller& keys, int key, bool& flag) {
     if (keys.isPressed(key)) {
@@ -82,14 +95,25 @@ void handleCursor(InputState& input, double xpos, double ypos) {
     const float yoffset = static_cast<float>(input.lastY - ypos); // screen y grows downward
     input.lastX = static_cast<float>(xpos);
     input.lastY = static_cast<float>(ypos);
-    if (input.camera == nullptr) {
+    look(input, xoffset, yoffset);
+}
+
+void handlePad(InputState& input, const PadPoller& pad, const KeyPoller& keyboard,
+               WindowControl& window, float deltaTime) {
+    PadState state;
+    const bool connected = pad.poll(state);
+    const Outcome outcome = input.status != nullptr ? input.status->outcome : Outcome::Playing;
+    const KeysAndPad keys(keyboard, input.pad);
+    input.pad.update(connected ? &state : nullptr, outcome,
+                     [&](int key, int action) { handleKey(input, key, action, keys, window); });
+    if (!connected || frozen(input) || input.camera == nullptr) {
         return;
     }
-    if (input.freeCamera) {
-        // Keep the flying eye where it is instead of snapping back to the cub.
-        input.camera->freeLook = true;
+    const glm::vec2 turn = padLook(state, deltaTime);
+    const float degreesPerOffset = input.camera->mouseSensitivity;
+    if ((turn.x != 0.0f || turn.y != 0.0f) && degreesPerOffset > 0.0f) {
+        look(input, turn.x / degreesPerOffset, turn.y / degreesPerOffset);
     }
-    input.camera->processMouseMovement(xoffset, yoffset);
 }
 
 void handleScroll(InputState& input, double yoffset) {

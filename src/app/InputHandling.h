@@ -9,6 +9,7 @@
 
 struct InputState;
 class KeyPoller;
+class PadPoller;
 
 // The few things a key may ask of the window itself.
 class WindowControl {
@@ -23,5 +24,10 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
                WindowControl& window);
 void handleCursor(InputState& input, double xpos, double ypos);
 void handleScroll(InputState& input, double yoffset);
+// Once a frame: the bound keys the pad starts or stops holding go through handleKey as key events
+// that see the keyboard's and the pad's keys held together, and its right stick turns the camera
+// as the mouse would.
+void handlePad(InputState& input, const PadPoller& pad, const KeyPoller& keyboard,
+               WindowControl& window, float deltaTime);
 // Returns true when the cursor capture changed; input.cursorFree then tells the new mode.
 bool handleMouseButton(InputState& input, int button, int action, std::ostream& out);

@@ -1,6 +1,8 @@
 #pragma once
 // Everything the window callbacks change. The window's user pointer points here, so each callback
 // reaches the game through this record.
+#include "app/PadInput.h"
+
 struct GLFWwindow;
 class Camera;
 class Player;
@@ -27,4 +29,5 @@ struct InputState {
     float lastY = 450.0f;
     int width = 1600;
     int height = 900;
+    PadInput pad; // keys the gamepad holds, seen by key events as if held on the keyboard
 };

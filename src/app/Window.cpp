@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/InputHandling.h"
 #include "app/KeyPoller.h"
+#include "app/PadPoller.h"
 
 #include <GLFW/glfw3.h>
 #include <cstdlib>
@@ -83,7 +84,8 @@ void onScroll(GLFWwindow* window, double, double yoffset) {
 
 void onKey(GLFWwindow* window, int key, int, int action, int) {
     InputState& input = inputOf(window);
-    GlfwKeyPoller keys(input.window != nullptr ? input.window : window);
+    const GlfwKeyPoller keyboard(input.window != nullptr ? input.window : window);
+    const KeysAndPad keys(keyboard, input.pad);
     GlfwWindowControl control(window);
     handleKey(input, key, action, keys, control);
 }
@@ -95,4 +97,11 @@ void onMouseButton(GLFWwindow* window, int button, int action, int) {
         glfwSetInputMode(window, GLFW_CURSOR,
                          input.cursorFree ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_DISABLED);
     }
+}
+
+void pollGamepad(GLFWwindow* window, float deltaTime) {
+    InputState& input = inputOf(window);
+    const GlfwKeyPoller keyboard(window);
+    GlfwWindowControl control(window);
+    handlePad(input, GlfwPadPoller(), keyboard, control, deltaTime);
 }

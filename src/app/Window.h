@@ -12,3 +12,5 @@ void onCursorPos(GLFWwindow* window, double xpos, double ypos);
 void onScroll(GLFWwindow* window, double xoffset, double yoffset);
 void onKey(GLFWwindow* window, int key, int scancode, int action, int mods);
 void onMouseButton(GLFWwindow* window, int button, int action, int mods);
+// The first connected gamepad, read once a frame after the window's events.
+void pollGamepad(GLFWwindow* window, float deltaTime);

@@ -1,4 +1,5 @@
 #include "HeldKeys.h"
+#include "RecordingWindow.h"
 #include "app/GameStatus.h"
 #include "app/InputHandling.h"
 #include "app/InputState.h"
@@ -10,21 +11,6 @@
 #include <sstream>
 
 namespace {
-
-class RecordingWindow : public WindowControl {
-public:
-    void requestClose() override { ++closeRequests; }
-    void setFullscreen(bool fullscreen, int width, int height) override {
-        monitorCalls.push_back({fullscreen, width, height});
-    }
-    struct MonitorCall {
-        bool fullscreen;
-        int width;
-        int height;
-    };
-    int closeRequests = 0;
-    std::vector<MonitorCall> monitorCalls;
-};
 
 class InputTest : public ::testing::Test {
 protected:

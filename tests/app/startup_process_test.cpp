@@ -34,15 +34,17 @@ TEST(StartupProcess, XServerWithoutGlxEndsWithStatusOne) {
 
 TEST(StartupProcess, OpensAnOskraWindowOfTheSettingsSizeAndQuitsOnEscape) {
     ScratchDir dir;
-    // Nothing else in the folder: no level to load, so the window comes up at once.
-    dir.write("window.sh",
-              "'" OSKRA_GAME_EXE "' > game.log & GAME=$!\n"
-              "WID=$(timeout 120 xdotool search --sync --name '^Oskra$' | head -n 1)\n"
-              "xwininfo -id \"$WID\" | grep -E 'Width|Height'\n"
-              "sleep 1\n"
-              "xdotool key Escape\n"
-              "wait $GAME\n"
-              "echo \"status=$?\"\n");
+    // Nothing else in the folder: no level to load, so the window comes up at once. The window is
+    // named before it is mapped, and a key sent before the map goes to the root window.
+    dir.write(
+        "window.sh",
+        "'" OSKRA_GAME_EXE "' > game.log & GAME=$!\n"
+        "WID=$(timeout 120 xdotool search --sync --onlyvisible --name '^Oskra$' | head -n 1)\n"
+        "xwininfo -id \"$WID\" | grep -E 'Width|Height'\n"
+        "sleep 1\n"
+        "xdotool key Escape\n"
+        "wait $GAME\n"
+        "echo \"status=$?\"\n");
     std::string out;
     runCommand(inScratch(dir, xvfbRun("-screen 0 1600x900x24") + " sh window.sh"), out);
     EXPECT_NE(out.find("Width: 1600"), std::string::npos) << out;

@@ -9,7 +9,7 @@ if ! command -v blender >/dev/null; then
 fi
 "$root/tools/assets/generate.sh"
 cd "$root"
-changes=$(git status --porcelain -- Models Animation PhysX Assets)
+changes=$(git status --porcelain -- Models Animation PhysX Assets packaging)
 if [ -n "$changes" ]; then
     echo "regenerated assets differ from the committed ones:"
     echo "$changes"

@@ -10,6 +10,7 @@ cd "$root"
 "$py" "$here/level.py" "$root"
 "$py" "$here/gui.py" "$root"
 "$py" "$here/sounds.py" "$root"
+"$py" "$here/icon.py" "$root"
 # One thread and a fixed hash seed keep Blender's exports identical between runs.
 PYTHONHASHSEED=0 blender -t 1 -b --factory-startup -P "$here/characters.py" -- "$root" >/dev/null
 echo "assets regenerated under $root"

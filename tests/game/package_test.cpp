@@ -1,0 +1,219 @@
+// The game as a player installs it: the Debian package built from this tree and unpacked into a
+// scratch root holds the binary, the data, a desktop entry and an icon, depends on the packages
+// of every library the binary links and passes lintian; started from an unrelated directory the
+// installed binary finds its data and the player's own settings, prints its start-up without a
+// failure, draws the lit mine, quits on Escape and writes nothing.
+#include "GameProcess.h"
+#include "support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDataFolders[] = {"Shader", "Models", "Animation", "PhysX", "Assets"};
+
+const char* const kPlayerSettings = "[window]\n"
+                                    "width = 320\n"
+                                    "height = 180\n";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file below `root`, as paths relative to it.
+std::set<std::string> filesBelow(const fs::path& root) {
+    std::set<std::string> files;
+    if (!fs::exists(root)) {
+        return files;
+    }
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_directory()) {
+            files.insert(fs::relative(entry.path(), root).string());
+        }
+    }
+    return files;
+}
+
+// Package names of a Depends field: "a (>= 1), b | c" gives a, b and c.
+std::set<std::string> packageNames(const std::string& field) {
+    std::set<std::string> names;
+    std::string token;
+    std::istringstream in(field);
+    while (in >> token) {
+        if (token.front() == '(' || token.back() == ')' || token == "|") {
+            continue;
+        }
+        while (!token.empty() && token.back() == ',') {
+            token.pop_back();
+        }
+        names.insert(token);
+    }
+    return names;
+}
+
+class InstalledPackage : public ::testing::Test {
+protected:
+    // Builds the package with CPack from the test build and unpacks it into a scratch root.
+    static void SetUpTestSuite() {
+        scratch_ = new ScratchDir();
+        cpackOutput_ = new std::string();
+        const std::string out = scratch_->path() + "/package";
+        runCommand("cd '" + scratch_->path() + "' && cpack -G DEB -B '" + out +
+                       "' --config '" OSKRA_BINARY_DIR "/CPackConfig.cmake' 2>&1",
+                   *cpackOutput_);
+        deb_ = new std::string();
+        for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+            if (entry.path().extension() == ".deb") {
+                *deb_ = entry.path().string();
+            }
+        }
+        root_ = new fs::path(fs::path(scratch_->path()) / "root");
+        if (!deb_->empty()) {
+            std::string ignored;
+            runCommand("dpkg-deb -x '" + *deb_ + "' '" + root_->string() + "'", ignored);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete root_;
+        delete deb_;
+        delete cpackOutput_;
+        delete scratch_;
+    }
+    void SetUp() override { ASSERT_FALSE(deb_->empty()) << *cpackOutput_; }
+
+    static std::string field(const std::string& name) {
+        std::string value;
+        runCommand("dpkg-deb -f '" + *deb_ + "' " + name, value);
+        return value.substr(0, value.find_last_not_of('\n') + 1);
+    }
+
+    static ScratchDir* scratch_;
+    static std::string* cpackOutput_;
+    static std::string* deb_;
+    static fs::path* root_;
+};
+
+ScratchDir* InstalledPackage::scratch_ = nullptr;
+std::string* InstalledPackage::cpackOutput_ = nullptr;
+std::string* InstalledPackage::deb_ = nullptr;
+fs::path* InstalledPackage::root_ = nullptr;
+
+TEST_F(InstalledPackage, HoldsTheGameItsDataADesktopEntryAndAnIcon) {
+    EXPECT_EQ(field("Package"), "oskra");
+    EXPECT_EQ(field("Section"), "games");
+    const fs::path binary = *root_ / "usr/games/oskra";
+    ASSERT_TRUE(fs::is_regular_file(binary));
+    EXPECT_NE(fs::status(binary).permissions() & fs::perms::others_exec, fs::perms::none);
+
+    // The data, file for file, as the game reads it from the repository.
+    const fs::path data = *root_ / "usr/share/oskra";
+    for (const char* folder : kDataFolders) {
+        SCOPED_TRACE(folder);
+        const std::set<std::string> shipped = filesBelow(data / folder);
+        EXPECT_EQ(shipped, filesBelow(sourcePath(folder)));
+        for (const std::string& file : shipped) {
+            EXPECT_TRUE(readFile(data / folder / file) ==
+                        readFile(fs::path(sourcePath(folder)) / file))
+                << file;
+        }
+    }
+
+    const std::string entry = "\n" + readFile(*root_ / "usr/share/applications/oskra.desktop");
+    for (const char* line : {"[Desktop Entry]", "Type=Application", "Name=Oskra", "Exec=oskra",
+                             "Icon=oskra", "Terminal=false"}) {
+        EXPECT_NE(entry.find(std::string("\n") + line + "\n"), std::string::npos) << line << " in\n"
+                                                                                  << entry;
+    }
+    // The icon theme finds it by its name and size: a 256 x 256 PNG.
+    const std::string icon = readFile(*root_ / "usr/share/icons/hicolor/256x256/apps/oskra.png");
+    ASSERT_GT(icon.size(), 24u);
+    EXPECT_EQ(icon.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(icon.substr(12, 4), "IHDR");
+    EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
+}
+
+TEST_F(InstalledPackage, DependsOnThePackageOfEveryLibraryTheBinaryLinks) {
+    const std::set<std::string> depends = packageNames(field("Depends"));
+    std::string needed;
+    ASSERT_EQ(runCommand("readelf -d '" + (*root_ / "usr/games/oskra").string() +
+                             "' | sed -n 's/.*Shared library: \\[\\(.*\\)\\]/\\1/p'",
+                         needed),
+              0);
+    const std::vector<std::string> libraries = splitLines(needed);
+    ASSERT_GE(libraries.size(), 5u) << needed;
+    for (const std::string& library : libraries) {
+        // "libfoo1:amd64: /usr/lib/.../libfoo.so.1", one line per owner of a file of that name.
+        std::string owners;
+        runCommand("dpkg -S '*/" + library + "' 2>/dev/null | cut -d: -f1", owners);
+        bool covered = false;
+        for (const std::string& owner : splitLines(owners)) {
+            covered = covered || depends.count(owner) != 0;
+        }
+        EXPECT_TRUE(covered) << library << " comes from " << owners << "but Depends is "
+                             << field("Depends");
+    }
+}
+
+TEST_F(InstalledPackage, LintianReportsNoErrors) {
+    std::string report;
+    runCommand("command -v lintian >/dev/null || echo 'lintian missing: run tools/install-deps.sh';"
+               "lintian --tag-display-limit 0 '" +
+                   *deb_ + "' 2>&1",
+               report);
+    for (const std::string& line : splitLines(report)) {
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+        EXPECT_EQ(line.find("lintian missing"), std::string::npos) << line;
+    }
+}
+
+TEST_F(InstalledPackage, StartsFromAnUnrelatedDirectoryAndDrawsTheMine) {
+    const fs::path elsewhere = fs::path(scratch_->path()) / "elsewhere";
+    const fs::path config = fs::path(scratch_->path()) / "config";
+    const fs::path run = fs::path(scratch_->path()) / "run";
+    fs::create_directories(elsewhere);
+    scratch_->write("config/oskra/settings.ini", kPlayerSettings);
+    const std::set<std::string> installed = filesBelow(*root_);
+
+    scratch_->write("run/play.sh", drivingScript("env -C '" + elsewhere.string() +
+                                                 "' XDG_CONFIG_HOME='" + config.string() + "' '" +
+                                                 (*root_ / "usr/games/oskra").string() + "'"));
+    std::string script;
+    runCommand("cd '" + run.string() + "' && " + xvfbRun("-screen 0 640x480x24") +
+                   " sh play.sh 2>&1",
+               script);
+    const std::vector<std::string> log = splitLines(readFile(run / "game.log"));
+
+    // The installed data, read from where the package put it; the player's settings file, so no
+    // warning about the data's.
+    EXPECT_EQ(startUpMilestones(log), expectedStartUp((*root_ / "usr/share/oskra").string()));
+    EXPECT_EQ(failureLines(log), std::vector<std::string>{});
+    for (const std::string& line : log) {
+        EXPECT_NE(line.rfind("WARNING", 0), 0u) << line;
+    }
+    EXPECT_NE(script.find("geometry=320x180"), std::string::npos) << script;
+
+    const Image image = readPpm((run / "window.ppm").string());
+    ASSERT_EQ(image.width, 320) << script;
+    const FrameStats frame = frameStats(image);
+    EXPECT_GT(frame.colours, 500u);
+    EXPECT_GT(frame.warm, frame.pixels / 10) << "mean brightness " << frame.brightness;
+    EXPECT_NE(script.find("status=0"), std::string::npos) << script;
+
+    // Nothing written: not where it was started, not beside the settings, not in its install.
+    EXPECT_EQ(filesBelow(elsewhere), std::set<std::string>{});
+    EXPECT_EQ(filesBelow(config), std::set<std::string>{"oskra/settings.ini"});
+    EXPECT_EQ(filesBelow(*root_), installed);
+}
+
+} // namespace
