@@ -6,13 +6,13 @@
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "physics/Camera.h"
-#include "physics/FrameSlices.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 #include "render/FramebufferStatus.h"
 #include "render/Overlays.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <cmath>
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -38,18 +38,21 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         updateFrameTime();
     }
 
-    // 4. The cub (or the free camera) moves, then the world steps; triggers change life here.
-    //    A frame longer than a physics step does this once per slice of it.
+    // 4. The cub moves, then the world steps, once per fixed physics step the frame reaches
+    //    into; triggers change life here. The free camera flies by the frame's own time.
     if (!level.status->frozen) {
-        const FrameSlices slices = sliceFrame(deltaTime, physx->stepSize);
-        for (int i = 0; i < slices.count; ++i) {
-            if (input.freeCamera) {
-                camera->flyStep(keys, slices.length);
-            } else {
-                player->update(keys, slices.length);
-            }
-            physx->stepSimulation(slices.length);
+        const float stepSize = physx->stepSize;
+        const int stepsNow = stepsForFrame(steps, deltaTime, stepSize);
+        if (input.freeCamera) {
+            camera->flyStep(keys, std::min(deltaTime, kMaxStepsPerFrame * stepSize));
         }
+        for (int i = 0; i < stepsNow; ++i) {
+            if (!input.freeCamera) {
+                player->update(keys, stepSize);
+            }
+            physx->stepSimulation(stepSize);
+        }
+        player->blendForDrawing(drawBlend(steps, stepSize));
     }
     if (window != nullptr) {
         refreshInputState();
@@ -267,6 +270,7 @@ void Game::drawScene(Level& level) {
 }
 
 void Game::restart(Level& level) {
+    steps = StepClock();
     level.run.hazardTimer = 0.0f;
     level.run.outcomeHandled = false;
     player->respawn();

@@ -3,6 +3,7 @@
 // frame loop. Created once by main and never destroyed.
 #include "app/InputState.h"
 #include "app/Settings.h"
+#include "physics/StepClock.h"
 
 #include <memory>
 #include <vector>
@@ -32,6 +33,7 @@ struct Game {
     float shadowFar = 100.0f;
     float deltaTime = 0.0f;
     float lastFrame = 0.0f;
+    StepClock steps; // the cub's moves and the physics steps against the frame time
     Settings settings;
     std::vector<btRigidBody*> dynamicBodies; // the seven movable rocks and boxes, by fixed index
 

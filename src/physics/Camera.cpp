@@ -44,7 +44,7 @@ void Camera::processMouseMovement(float xoffset, float yoffset) {
         pitch = -89.0f;
     }
     if (!overlayView && !freeLook) {
-        position = player->position;
+        position = player->drawnPosition;
     }
     updateVectors();
 }
@@ -70,7 +70,7 @@ glm::mat4 Camera::viewMatrix() {
         position = overlayViewPoint - followDistance * front;
         eye = position;
     } else {
-        const glm::vec3 p = player->position;
+        const glm::vec3 p = player->drawnPosition;
         const glm::vec3 wanted = p - followDistance * front;
         const float clearance =
             physics != nullptr ? physics->cameraClearance(wanted, p) : glm::length(wanted - p);

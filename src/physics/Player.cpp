@@ -24,8 +24,19 @@ Player::Player() {
 }
 
 void Player::update(const KeyPoller& keys, float deltaTime) {
+    previousPosition = position;
     processInput(keys, deltaTime);
     updateTransform();
+}
+
+void Player::blendForDrawing(float t) {
+    drawnPosition = glm::mix(previousPosition, position, t);
+    modelMatrix = facingMatrix(drawnPosition);
+}
+
+glm::mat4 Player::facingMatrix(const glm::vec3& at) const {
+    return glm::rotate(glm::translate(glm::mat4(1.0f), at),
+                       std::atan2(forwardAxis.x, forwardAxis.z), glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
 float Player::heightLeftToRise() const {
@@ -154,9 +165,7 @@ void Player::orientShape() {
 }
 
 void Player::updateTransform() {
-    modelMatrix = glm::translate(glm::mat4(1.0f), position);
-    modelMatrix = glm::rotate(modelMatrix, std::atan2(forwardAxis.x, forwardAxis.z),
-                              glm::vec3(0.0f, 1.0f, 0.0f));
+    modelMatrix = facingMatrix(position);
     if (physics != nullptr && physics->playerController != nullptr) {
         orientShape();
     }
@@ -165,6 +174,8 @@ void Player::updateTransform() {
 
 void Player::respawn() {
     position = startPosition;
+    previousPosition = startPosition;
+    drawnPosition = startPosition;
     showHazards = false;
     if (physics != nullptr && physics->playerController != nullptr) {
         physics->playerController->setPosition(glm::dvec3(startPosition));

@@ -1,7 +1,8 @@
 #pragma once
-// The bear cub: turns the movement keys into one capsule move per frame (camera-relative walking,
-// a constant fall, a held-key jump), follows the controller's foot and keeps the model matrix that
-// draws it. Attach `physics` once the world is initialised; until then only the matrix is built.
+// The bear cub: turns the movement keys into one capsule move per physics step (camera-relative
+// walking, a constant fall, a held-key jump), follows the controller's foot and keeps the model
+// matrix that draws it. Attach `physics` once the world is initialised; until then only the matrix
+// is built.
 #include "physics/Clock.h"
 
 #include <glm/mat4x4.hpp>
@@ -16,8 +17,11 @@ class Player {
 public:
     Player();
 
-    // One frame: input and move, then the model matrix and the body's facing.
+    // One physics step: input and move, then the model matrix and the body's facing.
     void update(const KeyPoller& keys, float deltaTime);
+    // Where the cub is drawn and followed: between its last two steps, t of the way (0 ... 1),
+    // facing the way the camera turns it now.
+    void blendForDrawing(float t);
     void processInput(const KeyPoller& keys, float deltaTime);
     void updateTransform();
     void respawn();
@@ -25,6 +29,8 @@ public:
     bool showHazards = false;
     glm::vec3 startPosition{-9.26916f, 12.4f, -15.9479f};
     glm::vec3 position{-9.26916f, 12.4f, -15.9479f};
+    glm::vec3 previousPosition{-9.26916f, 12.4f, -15.9479f}; // before the latest step
+    glm::vec3 drawnPosition{-9.26916f, 12.4f, -15.9479f};
     glm::mat4 modelMatrix{1.0f};
     glm::vec3 displacement{0.0f};
     glm::vec3 rightAxis{1.0f, 0.0f, 0.0f};
@@ -44,6 +50,7 @@ public:
     std::vector<AnimatedModel*> models; // the cub's animated model, drawn at modelMatrix
 
 private:
+    glm::mat4 facingMatrix(const glm::vec3& at) const;
     void jump(bool spaceHeld, float deltaTime);
     void rise(float deltaTime);
     // How far the current jump may still rise before it is 1 unit above its take-off height.

@@ -3,9 +3,9 @@
 // second, and a hitch must not throw it.
 #include "app/LevelLayout.h"
 #include "physics/Camera.h"
-#include "physics/FrameSlices.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
+#include "physics/StepClock.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 
@@ -47,7 +47,7 @@ struct Measures {
 };
 
 // The heavy rock lies on the mother's plateau; the route up is walked at 60 frames per second so
-// every rate starts its push from the same place.
+// every rate starts its push from the same state.
 const std::vector<glm::vec2> kUpToTheHeavyRock = {
     {-4.0f, -15.0f}, {7.0f, -14.2f}, {8.5f, -12.0f}, {8.3f, -7.4f}, {9.8f, 1.5f},  {9.5f, 4.5f},
     {14.5f, 9.0f},   {15.5f, 16.0f}, {9.2f, 21.0f},  {3.0f, 21.5f}, {3.0f, 24.5f}, {-4.3f, 26.2f}};
@@ -98,21 +98,21 @@ Measures measureAt(float fps) {
     EXPECT_TRUE(left && h.game->player->grounded) << fps << " fps: the jump did not land";
     m.jumped = peak - base;
 
-    // Two seconds of pushing the heavy rock.
-    h.tap(GLFW_KEY_F2);
-    h.frameTime = GameHarness::kStep;
-    h.frame();
-    EXPECT_TRUE(h.walkRoute(kUpToTheHeavyRock, 6000)) << fps << " fps: the route is blocked";
-    settle(h);
-    const glm::vec3 rockBefore = heavyRockMiddle(h);
-    h.frameTime = 1.0f / fps;
-    h.faceTowards(glm::vec2(kHeavyRock.x, kHeavyRock.z));
-    h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
-    h.frames(framesFor(h, 2.0f));
-    h.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
-    const glm::vec3 rockAfter = heavyRockMiddle(h);
+    // Two seconds of pushing the heavy rock, in a game of its own: a restart puts the bodies
+    // back but not every contact the physics world remembers, and the tumbling rock would show
+    // the measures above (which end on whole frames) rather than the frame rate of the push.
+    GameHarness g;
+    EXPECT_TRUE(g.walkRoute(kUpToTheHeavyRock, 6000)) << fps << " fps: the route is blocked";
+    settle(g);
+    const glm::vec3 rockBefore = heavyRockMiddle(g);
+    g.frameTime = 1.0f / fps;
+    g.faceTowards(glm::vec2(kHeavyRock.x, kHeavyRock.z));
+    g.keyEvent(GLFW_KEY_W, GLFW_PRESS);
+    g.frames(framesFor(g, 2.0f));
+    g.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+    const glm::vec3 rockAfter = heavyRockMiddle(g);
     m.rockMoved = glm::length(rockAfter - rockBefore);
-    EXPECT_EQ(h.status().outcome, Outcome::Playing) << fps << " fps";
+    EXPECT_EQ(g.status().outcome, Outcome::Playing) << fps << " fps";
     return m;
 }
 
@@ -139,9 +139,7 @@ TEST_F(FrameRates, TheCubWalksJumpsFallsAndPushesTheSameFrom20To2000FramesPerSec
         EXPECT_NEAR(m.walked, reference.walked, 0.02f * reference.walked);
         EXPECT_NEAR(m.jumped, reference.jumped, 0.02f * reference.jumped);
         EXPECT_NEAR(m.fallSpeed, reference.fallSpeed, 0.02f * reference.fallSpeed);
-        // The rock tumbles as it goes: a nudge as small as running at 59 or 61 frames a second
-        // instead of 60 moves it up to 6% further or shorter, so its travel is held to 5%.
-        EXPECT_NEAR(m.rockMoved, reference.rockMoved, 0.05f * reference.rockMoved);
+        EXPECT_NEAR(m.rockMoved, reference.rockMoved, 0.02f * reference.rockMoved);
     }
 }
 
@@ -185,7 +183,7 @@ TEST_F(FrameRates, AHitchInTheMiddleOfAWalkNeverCarriesTheCubFurtherOrOffThePath
             h.frameOf(kHitch);
             // The long frame moves the cub as far as a tenth of a second of walking, no further.
             EXPECT_LE(glm::length(flat(h.cubPosition()) - beforeHitch),
-                      kMaxSimulatedFrame * 5.0f + 1e-3f);
+                      kMaxStepsPerFrame / 60.0f * 5.0f + 1e-3f);
             h.frames(framesFor(h, kAfter));
             h.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
             settle(h);

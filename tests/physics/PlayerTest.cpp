@@ -72,8 +72,9 @@ TEST_F(PlayerOnFloor, AHeldJumpTopsOutExactlyOneUnitUpAtEveryFrameRate) {
         }
         // Measured from where the cub stood when Space was last up.
         EXPECT_NEAR(peak - world.player.jumpBaseHeight, 1.0f, 1e-4f);
-        // 0.16 s up at 6.25 per second and 0.2 s down at 5, seen to the frame.
-        EXPECT_NEAR(seconds, 0.36f, 0.01f + 1.0f / fps);
+        // 0.16 s up at 6.25 per second and 0.2 s down at 5, seen to the frame; a press made
+        // between steps is taken at the next one.
+        EXPECT_NEAR(seconds, 0.36f, 0.01f + 1.0f / fps + world.physx.stepSize);
         world.runFrames(static_cast<int>(fps), none, 1.0f / fps);
     }
 }

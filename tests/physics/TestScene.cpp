@@ -1,6 +1,6 @@
 #include "TestScene.h"
 
-#include "physics/FrameSlices.h"
+#include "physics/StepClock.h"
 #include "support/TestUtil.h"
 
 #include <cmath>
@@ -75,16 +75,19 @@ void TestWorld::placeCub(const glm::vec3& foot) {
     const double lift = 0.5 * d.height + d.radius + d.contactOffset;
     physx.playerController->setPosition(glm::dvec3(foot) + glm::dvec3(0.0, lift, 0.0));
     player.position = foot + glm::vec3(0.0f, 0.1f, 0.0f);
+    player.previousPosition = player.position;
+    player.drawnPosition = player.position;
 }
 
 void TestWorld::runFrames(int frames, const HeldKeys& keys, float deltaTime) {
     for (int i = 0; i < frames; ++i) {
         time += deltaTime;
-        const FrameSlices slices = sliceFrame(deltaTime, physx.stepSize);
-        for (int s = 0; s < slices.count; ++s) {
-            player.update(keys, slices.length);
-            physx.stepSimulation(slices.length);
+        const int steps = stepsForFrame(stepClock, deltaTime, physx.stepSize);
+        for (int s = 0; s < steps; ++s) {
+            player.update(keys, physx.stepSize);
+            physx.stepSimulation(physx.stepSize);
         }
+        player.blendForDrawing(drawBlend(stepClock, physx.stepSize));
     }
 }
 

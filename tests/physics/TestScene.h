@@ -6,6 +6,7 @@
 #include "model/Model.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
+#include "physics/StepClock.h"
 
 // Appends an axis-aligned box (12 outward-wound triangles) to the mesh.
 void addBox(Mesh& mesh, const glm::vec3& min, const glm::vec3& max);
@@ -36,6 +37,7 @@ public:
     glm::vec3 foot() const;
 
     float time = 100.0f;
+    StepClock stepClock; // frames become whole physics steps as in the game's frame
     GameStatus status;
     Physx physx;
     Player player;

@@ -1,0 +1,21 @@
+#pragma once
+// How frame time becomes the cub's moves and the physics steps. The cub moves once per fixed
+// physics step and the world then steps, so the same sequence of moves and steps runs at every
+// frame rate: a fast frame often runs no step at all, a slow one several. A step is taken as soon
+// as a frame reaches into it, and the cub is drawn blended between its last two steps by how far
+// the frame time has got through the newest one, so it glides at any refresh rate.
+// At most kMaxStepsPerFrame steps run in one frame and the rest of a longer frame is dropped: a
+// hitch (a dragged window, a busy machine) slows the game down instead of throwing the cub across
+// the level or piling up steps that make the next frame slower still.
+
+// A tenth of a second at 60 steps a second.
+constexpr int kMaxStepsPerFrame = 6;
+
+struct StepClock {
+    double ahead = 0.0; // how far the steps already run reach past the frame time, in seconds
+};
+
+// Adds one frame's time and returns how many whole steps to run now (0 ... kMaxStepsPerFrame).
+int stepsForFrame(StepClock& clock, float frameTime, float stepSize);
+// How far the frame time has got through the newest step: 1 at its end, near 0 at its start.
+float drawBlend(const StepClock& clock, float stepSize);
