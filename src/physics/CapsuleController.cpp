@@ -1,6 +1,7 @@
 #include "physics/CapsuleController.h"
 
 #include "physics/Cooking.h"
+#include "physics/HitNormal.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <LinearMath/btDefaultMotionState.h>
@@ -39,10 +40,7 @@ public:
         if (result.m_hitCollisionObject == self_) {
             return m_closestHitFraction;
         }
-        const btVector3 normal = normalInWorldSpace
-                                     ? result.m_hitNormalLocal
-                                     : result.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                           result.m_hitNormalLocal;
+        const btVector3 normal = worldHitNormal(result, normalInWorldSpace);
         if (normal.dot(motion_) >= 0) {
             return m_closestHitFraction;
         }

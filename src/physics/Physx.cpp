@@ -1,5 +1,6 @@
 #include "physics/Physx.h"
 
+#include "physics/HitNormal.h"
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <algorithm>
@@ -368,10 +369,7 @@ public:
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
                              bool normalInWorldSpace) override {
-        const btVector3 normal = normalInWorldSpace
-                                     ? result.m_hitNormalLocal
-                                     : result.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                           result.m_hitNormalLocal;
+        const btVector3 normal = worldHitNormal(result, normalInWorldSpace);
         if (normal.dot(motion_) >= 0) {
             return m_closestHitFraction;
         }
