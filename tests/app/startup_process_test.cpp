@@ -47,13 +47,18 @@ WindowRun runWindow(const char* settings) {
     if (settings != nullptr) {
         dir.write("Assets/settings.ini", settings);
     }
-    dir.write("window.sh", "'" OSKRA_GAME_EXE "' > game.log & GAME=$!\n"
-                           "WID=$(timeout 120 xdotool search --sync --name '^Oskra$' | head -n 1)\n"
-                           "xwininfo -id \"$WID\" | grep -E 'Width|Height'\n"
-                           "sleep 1\n"
-                           "xdotool key Escape\n"
-                           "wait $GAME\n"
-                           "echo \"status=$?\"\n");
+    // Escape is pressed until the game ends: a key pressed before the new window has the focus
+    // goes nowhere.
+    dir.write("window.sh",
+              "'" OSKRA_GAME_EXE "' > game.log & GAME=$!\n"
+              "WID=$(timeout 120 xdotool search --sync --onlyvisible --name '^Oskra$' | head -n 1)\n"
+              "xwininfo -id \"$WID\" | grep -E 'Width|Height'\n"
+              "n=0\n"
+              "while kill -0 $GAME 2>/dev/null && [ $n -lt 300 ]; do\n"
+              "    xdotool key Escape; sleep 0.5; n=$((n + 1))\n"
+              "done\n"
+              "wait $GAME\n"
+              "echo \"status=$?\"\n");
     WindowRun run;
     runCommand(inScratch(dir, xvfbRun("-screen 0 1600x900x24") + " sh window.sh"), run.script);
     std::ifstream log(dir.path() + "/game.log");
