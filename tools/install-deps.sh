@@ -8,7 +8,8 @@ libglfw3-dev python3-glad libgl-dev libgl1-mesa-dri mesa-utils
 libassimp-dev libstb-dev libinih-dev libglm-dev
 libbullet-dev libsdl2-mixer-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth xdotool imagemagick x11-apps x11-utils"
+xvfb xauth xdotool imagemagick x11-apps x11-utils
+clang libclang-rt-14-dev"
 
 missing=""
 for p in $PACKAGES; do
