@@ -5,13 +5,15 @@
 # The server picks a free display number itself and writes it out once it accepts connections
 # (-displayfd): parallel servers never race for a number, and the command never starts before
 # its server is ready. Local connections need no cookie, so no authority file can go stale.
+# -noreset: by default an X server resets whenever its last client leaves, and a client that
+# connects during the reset is turned away; test processes come and go all the time.
 set -eu
 server_args=$1
 shift
 dir=$(mktemp -d "${TMPDIR:-/tmp}/oskra-xvfb.XXXXXX")
 mkfifo "$dir/display"
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$dir/display" 2>"$dir/log" &
+Xvfb -displayfd 3 -nolisten tcp -noreset $server_args 3>"$dir/display" 2>"$dir/log" &
 server=$!
 stop() {
     kill "$server" 2>/dev/null || true
