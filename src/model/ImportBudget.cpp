@@ -18,7 +18,8 @@ void* allocate(std::size_t size) {
     if (size == 0) {
         size = 1;
     }
-    if (budget.armed && size > budget.limit - budget.held) {
+    // malloc may round a block up, so what is held can pass the limit by a few bytes.
+    if (budget.armed && (budget.held >= budget.limit || size > budget.limit - budget.held)) {
         budget.exceeded = true;
         throw ImportTooLarge();
     }
