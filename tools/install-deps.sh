@@ -9,7 +9,8 @@ libassimp-dev libstb-dev libinih-dev libglm-dev
 libbullet-dev libsdl2-mixer-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool imagemagick x11-apps x11-utils
-dpkg-dev file lintian"
+dpkg-dev file lintian
+clang libclang-rt-14-dev"
 
 missing=""
 for p in $PACKAGES; do

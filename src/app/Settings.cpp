@@ -1,8 +1,11 @@
 #include "app/Settings.h"
 
 #include <INIReader.h>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <sstream>
 
 namespace {
 // INIReader only offers doubles; brightness is a single-precision value parsed the strtof way.
@@ -13,23 +16,56 @@ float readFloat(const INIReader& reader, const char* section, const char* key, f
     const float value = std::strtof(begin, &end);
     return end > begin ? value : fallback;
 }
+
+// A value beyond int's range would wrap on narrowing; it is as unusable as a size of 0.
+int readInt(const INIReader& reader, const char* section, const char* key, int fallback) {
+    const long value = reader.GetInteger(section, key, fallback);
+    return value < INT_MIN || value > INT_MAX ? INT_MIN : static_cast<int>(value);
+}
+
+template <typename T> std::string toText(const T& value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// Puts the default back into a value the game cannot use, with one line naming the key.
+template <typename T>
+void fallBackUnless(bool usable, T& value, T fallback, const INIReader& reader, const char* section,
+                    const char* key, std::ostream& out) {
+    if (usable) {
+        return;
+    }
+    out << "WARNING: [" << section << "] " << key << " = " << reader.Get(section, key, "")
+        << " cannot be used! Using " << toText(fallback) << " instead." << std::endl;
+    value = fallback;
+}
 } // namespace
 
 Settings loadSettings(const std::string& path, std::ostream& out) {
-    Settings defaults;
+    const Settings defaults;
     Settings s;
     INIReader reader(path);
     if (reader.ParseError() < 0) {
         out << "WARNING: " << path << " not found! Using defaults instead." << std::endl;
     }
     // An unreadable file leaves the reader empty, so every getter below falls back to its default.
-    s.width = static_cast<int>(reader.GetInteger("window", "width", defaults.width));
-    s.height = static_cast<int>(reader.GetInteger("window", "height", defaults.height));
+    s.width = readInt(reader, "window", "width", defaults.width);
+    fallBackUnless(s.width >= 1 && s.width <= kMaxWindowSide, s.width, defaults.width, reader,
+                   "window", "width", out);
+    s.height = readInt(reader, "window", "height", defaults.height);
+    fallBackUnless(s.height >= 1 && s.height <= kMaxWindowSide, s.height, defaults.height, reader,
+                   "window", "height", out);
     s.fullscreen = reader.GetBoolean("window", "fullscreen", defaults.fullscreen);
-    const float b = readFloat(reader, "shader", "brightness", defaults.brightness.x);
+    float b = readFloat(reader, "shader", "brightness", defaults.brightness.x);
+    // NaN or infinity in the lighting turns every pixel of the frame the same flat grey.
+    fallBackUnless(std::isfinite(b) && b >= 0.0f, b, defaults.brightness.x, reader, "shader",
+                   "brightness", out);
     s.brightness = glm::vec3(b, b, b);
     s.normalMap = reader.GetBoolean("shader", "normalMap", defaults.normalMap);
     s.shadow = reader.GetBoolean("shader", "shadow", defaults.shadow);
-    s.refreshRate = static_cast<int>(reader.GetInteger("GLFW", "refresh_rate", defaults.refreshRate));
+    s.refreshRate = readInt(reader, "GLFW", "refresh_rate", defaults.refreshRate);
+    fallBackUnless(s.refreshRate >= 0, s.refreshRate, defaults.refreshRate, reader, "GLFW",
+                   "refresh_rate", out);
     return s;
 }

@@ -16,5 +16,13 @@ struct Settings {
 
 inline const char* const kSettingsPath = "Assets/settings.ini";
 
+// The largest window side the game opens. Every GL 3.3 (Direct3D 10 class) GPU renders into
+// 8192 x 8192 textures and renderbuffers, which the scene and bloom targets of the window's size
+// are; an 8K screen (7680 x 4320) fits.
+inline constexpr int kMaxWindowSide = 8192;
+
 // Reads the seven keys; a missing file prints the warning line and every key keeps its default.
+// A value the window or the renderer cannot use (a size below 1 or above kMaxWindowSide, a
+// brightness that is negative or not a finite number, a negative refresh rate) is replaced by its
+// default with one warning line naming the key.
 Settings loadSettings(const std::string& path, std::ostream& out);

@@ -2,6 +2,7 @@
 
 #include "model/MaterialTextures.h"
 #include "model/NodeWalk.h"
+#include "model/SceneImport.h"
 #include "model/TextureImage.h"
 #include "model/TriangleIndices.h"
 
@@ -49,10 +50,8 @@ std::array<int32_t, AnimatedModel::kMaxBones> AnimatedModel::makeUnsetLocations(
 }
 
 void AnimatedModel::loadFromFile(const std::string& path) {
-    const aiScene* imported = importer->ReadFile(path, kSkinnedImportFlags);
-    if (imported == nullptr || (imported->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 ||
-        imported->mRootNode == nullptr) {
-        std::cout << "ERROR::ASSIMP:: " << importer->GetErrorString() << std::endl;
+    const aiScene* imported = importScene(*importer, path, kSkinnedImportFlags);
+    if (imported == nullptr) {
         return;
     }
     // The shaders hold kMaxBones matrices; a larger skeleton would be drawn torn apart.

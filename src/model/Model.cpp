@@ -2,6 +2,7 @@
 
 #include "model/MaterialTextures.h"
 #include "model/NodeWalk.h"
+#include "model/SceneImport.h"
 #include "model/TangentBasis.h"
 #include "model/TextureImage.h"
 #include "model/TriangleIndices.h"
@@ -35,10 +36,8 @@ Model::Model(const std::string& path) {
 
 void Model::loadFromFile(const std::string& path) {
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, kStaticImportFlags);
-    if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 ||
-        scene->mRootNode == nullptr) {
-        std::cout << "ERROR::ASSIMP:: " << importer.GetErrorString() << std::endl;
+    const aiScene* scene = importScene(importer, path, kStaticImportFlags);
+    if (scene == nullptr) {
         return;
     }
     baseDirectory = modelDirectory(path);

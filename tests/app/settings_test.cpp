@@ -10,6 +10,7 @@ struct SettingsCase {
     const char* name;
     const char* file; // nullptr: no file at all
     Settings expected;
+    const char* warnings = ""; // what loading prints for a file that exists
 };
 
 Settings with(void (*change)(Settings&)) {
@@ -37,7 +38,7 @@ TEST_P(SettingsTable, ReadsKeysOrFallsBackToDefaults) {
     if (c.file == nullptr) {
         EXPECT_EQ(out.str(), "WARNING: " + path + " not found! Using defaults instead.\n");
     } else {
-        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(out.str(), c.warnings);
     }
 }
 
@@ -55,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                      with([](Settings& s) { s.shadow = false; })},
         SettingsCase{"FloatBrightness", "[shader]\nbrightness = 0.5\n",
                      with([](Settings& s) { s.brightness = glm::vec3(0.5f); })},
-        SettingsCase{"NotANumberKeepsDefault", "[shader]\nbrightness = bright\n[window]\nwidth=wide\n",
-                     Settings{}},
+        SettingsCase{"NotANumberKeepsDefault",
+                     "[shader]\nbrightness = bright\n[window]\nwidth=wide\n", Settings{}},
         SettingsCase{"UpperCaseNames",
                      "[WINDOW]\nWIDTH = 800\nFullScreen = yes\n[glfw]\nREFRESH_RATE = 60\n",
                      with([](Settings& s) {
@@ -64,11 +65,40 @@ INSTANTIATE_TEST_SUITE_P(
                          s.fullscreen = true;
                          s.refreshRate = 60;
                      })},
-        SettingsCase{"NegativeValuesPassThrough", "[window]\nwidth = -5\n[shader]\nbrightness=-1\n",
-                     with([](Settings& s) {
-                         s.width = -5;
-                         s.brightness = glm::vec3(-1.0f);
-                     })},
+        SettingsCase{"NegativeWidthFallsBack", "[window]\nwidth = -5\n", Settings{},
+                     "WARNING: [window] width = -5 cannot be used! Using 1600 instead.\n"},
+        SettingsCase{"ZeroSizeFallsBack", "[window]\nwidth = 0\nheight = 0x0\n", Settings{},
+                     "WARNING: [window] width = 0 cannot be used! Using 1600 instead.\n"
+                     "WARNING: [window] height = 0x0 cannot be used! Using 900 instead.\n"},
+        SettingsCase{"LargestSizeStays", "[window]\nwidth = 8192\nheight = 8192\n",
+                     with([](Settings& s) { s.width = s.height = 8192; })},
+        SettingsCase{"SizePastWhatGlRendersIntoFallsBack",
+                     "[window]\nwidth = 100000\nheight=8193\n", Settings{},
+                     "WARNING: [window] width = 100000 cannot be used! Using 1600 instead.\n"
+                     "WARNING: [window] height = 8193 cannot be used! Using 900 instead.\n"},
+        SettingsCase{"SizeBeyondIntFallsBack", "[window]\nheight = 4294968196\n", Settings{},
+                     "WARNING: [window] height = 4294968196 cannot be used! Using 900 instead.\n"},
+        SettingsCase{"NanBrightnessFallsBack", "[shader]\nbrightness = nan\n", Settings{},
+                     "WARNING: [shader] brightness = nan cannot be used! Using 0.1 instead.\n"},
+        SettingsCase{"InfiniteBrightnessFallsBack", "[shader]\nbrightness = -INF\n", Settings{},
+                     "WARNING: [shader] brightness = -INF cannot be used! Using 0.1 instead.\n"},
+        SettingsCase{"OverflowingBrightnessFallsBack", "[shader]\nbrightness = 1e39\n", Settings{},
+                     "WARNING: [shader] brightness = 1e39 cannot be used! Using 0.1 instead.\n"},
+        SettingsCase{"NegativeBrightnessFallsBack", "[shader]\nbrightness = -1\n", Settings{},
+                     "WARNING: [shader] brightness = -1 cannot be used! Using 0.1 instead.\n"},
+        SettingsCase{"ZeroBrightnessIsDark", "[shader]\nbrightness = 0\n",
+                     with([](Settings& s) { s.brightness = glm::vec3(0.0f); })},
+        SettingsCase{"NegativeRefreshRateFallsBack", "[GLFW]\nrefresh_rate = -60\n", Settings{},
+                     "WARNING: [GLFW] refresh_rate = -60 cannot be used! Using 0 instead.\n"},
+        SettingsCase{
+            "UsableValuesBesideBadOnesStay",
+            "[window]\nwidth = 800\nheight = -1\n[shader]\nbrightness = nan\nshadow = off\n",
+            with([](Settings& s) {
+                s.width = 800;
+                s.shadow = false;
+            }),
+            "WARNING: [window] height = -1 cannot be used! Using 900 instead.\n"
+            "WARNING: [shader] brightness = nan cannot be used! Using 0.1 instead.\n"},
         SettingsCase{"SyntaxErrorKeepsWhatParsed", "[window]\nheight = 700\nthis line is junk\n",
                      with([](Settings& s) { s.height = 700; })}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });

@@ -113,25 +113,40 @@ std::string drivingScript(const std::string& command, const std::string& actions
     return R"sh(
 waitfor() {
     n=0
-    while [ "$(grep -c -- "$1" game.log)" -lt "$2" ] && [ $n -lt 600 ]; do
+    while [ "$(grep -c -- "$1" game.log)" -lt "$2" ] && [ $n -lt 3000 ]; do
         sleep 0.1
         n=$((n + 1))
     done
 }
-SDL_AUDIODRIVER=dummy timeout 120 )sh" +
+SDL_AUDIODRIVER=dummy timeout 900 )sh" +
            command + R"sh( > game.log 2> /dev/null &
 GAME=$!
 # Named before it is mapped: only a mapped window has its place and takes keys.
-WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Oskra$' | head -n 1)
+WID=$(timeout 300 xdotool search --sync --onlyvisible --name '^Oskra$' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 echo "geometry=${WIDTH}x${HEIGHT}"
 waitfor 'Physx Static Model created!' 18
-sleep 4
+# Frames are drawn once the level is built, later on a busy machine: wait until the window shows
+# more than its clear colour.
+n=0
+while [ $n -lt 600 ]; do
+    import -window root screen.png
+    [ "$(convert screen.png -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -format '%k' info:)" -gt 100 ] && break
+    sleep 0.5
+    n=$((n + 1))
+done
+sleep 1
 import -window root screen.png
 convert screen.png -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage window.ppm
 )sh" + actions +
            R"sh(
-xdotool key Escape
+# A key pressed before the window has the focus goes nowhere: press Escape until the game ends.
+n=0
+while kill -0 $GAME 2>/dev/null && [ $n -lt 600 ]; do
+    xdotool key Escape
+    sleep 0.5
+    n=$((n + 1))
+done
 wait $GAME
 echo "status=$?"
 )sh";

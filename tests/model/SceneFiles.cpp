@@ -40,7 +40,8 @@ aiMesh* buildMesh(const MeshPlan& plan) {
         mesh->mNumUVComponents[0] = 2;
     }
     mesh->mNumFaces = static_cast<unsigned int>(plan.faces.size());
-    mesh->mFaces = new aiFace[plan.faces.size()];
+    // The importer's records free their arrays only when their count is not zero.
+    mesh->mFaces = plan.faces.empty() ? nullptr : new aiFace[plan.faces.size()];
     for (size_t f = 0; f < plan.faces.size(); ++f) {
         mesh->mFaces[f].mNumIndices = static_cast<unsigned int>(plan.faces[f].size());
         mesh->mFaces[f].mIndices = copyArray(plan.faces[f]);
@@ -68,7 +69,8 @@ aiAnimation* buildAnimation(const AnimationPlan& plan) {
     animation->mDuration = plan.duration;
     animation->mTicksPerSecond = plan.ticksPerSecond;
     animation->mNumChannels = static_cast<unsigned int>(plan.channels.size());
-    animation->mChannels = new aiNodeAnim*[plan.channels.size()];
+    animation->mChannels =
+        plan.channels.empty() ? nullptr : new aiNodeAnim*[plan.channels.size()];
     for (size_t c = 0; c < plan.channels.size(); ++c) {
         const ChannelPlan& from = plan.channels[c];
         auto* channel = new aiNodeAnim;

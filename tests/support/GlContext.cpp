@@ -3,10 +3,8 @@
 #include "HiddenGlContext.h"
 
 #include <GLFW/glfw3.h>
-#include <chrono>
 #include <cstdio>
 #include <glad/gl.h>
-#include <thread>
 
 namespace {
 void reportGlfwError(int code, const char* description) {
@@ -17,16 +15,7 @@ void reportGlfwError(int code, const char* description) {
 GLFWwindow* sharedGlWindow() {
     static GLFWwindow* window = [] {
         glfwSetErrorCallback(reportGlfwError);
-        // Many test processes open windows on one software X server at once; now and then the
-        // server turns a connection away. A second try a moment later gets through.
-        GLFWwindow* w = nullptr;
-        for (int attempt = 0; attempt < 5 && w == nullptr; ++attempt) {
-            if (attempt > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            }
-            w = openHiddenGlContext(320, 180, "oskra-test");
-        }
-        return w;
+        return openHiddenGlContext(320, 180, "oskra-test");
     }();
     return window;
 }

@@ -63,6 +63,5 @@ std::string sourcePath(const std::string& relative) {
 }
 
 std::string xvfbRun(const std::string& serverArgs) {
-    const int firstDisplay = 100 + static_cast<int>(getpid() % 800) * 8;
-    return "xvfb-run -a -n " + std::to_string(firstDisplay) + " -s '" + serverArgs + "'";
+    return "sh '" + sourcePath("tools/with-xvfb.sh") + "' '" + serverArgs + "'";
 }

@@ -36,9 +36,9 @@ private:
 // Runs a shell command, returns its exit status; its standard output goes to `output`.
 int runCommand(const std::string& command, std::string& output);
 
-// "xvfb-run" starting its own X server with the given server arguments. Tests run in parallel, and
-// two servers started at once can pick the same display number: each process searches from a
-// number of its own.
+// A command prefix that runs the rest of the line against an X server of its own with the given
+// server arguments (tools/with-xvfb.sh: the server picks its display number and is ready before
+// the command starts).
 std::string xvfbRun(const std::string& serverArgs);
 
 // Absolute path of a file in the repository.

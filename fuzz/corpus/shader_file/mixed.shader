@@ -1,0 +1,7 @@
+#shader vertex geometry
+void main() {}
+#shader
+#shader fragment
+out vec4 c;
+#shader geometry
+layout(points) in;
