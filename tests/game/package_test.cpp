@@ -185,8 +185,12 @@ TEST_F(InstalledPackage, StartsFromAnUnrelatedDirectoryAndDrawsTheMine) {
     scratch_->write("config/oskra/settings.ini", kPlayerSettings);
     const std::set<std::string> installed = filesBelow(*root_);
 
+    // The package strips the binary, so in a sanitizer build the leak checker cannot name the
+    // game record it keeps on purpose; the unstripped game's leaks are checked by its own tests.
     scratch_->write("run/play.sh", drivingScript("env -C '" + elsewhere.string() +
-                                                 "' XDG_CONFIG_HOME='" + config.string() + "' '" +
+                                                 "' ASAN_OPTIONS=detect_leaks=0"
+                                                 " XDG_CONFIG_HOME='" +
+                                                 config.string() + "' '" +
                                                  (*root_ / "usr/games/oskra").string() + "'"));
     std::string script;
     runCommand("cd '" + run.string() + "' && " + xvfbRun("-screen 0 640x480x24") +
