@@ -5,7 +5,17 @@
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <algorithm>
+#include <cmath>
 #include <limits>
+
+namespace {
+// A model may hold NaN or infinite coordinates; the bounding-volume tree and the hull computer
+// quantize positions by their bounds and break on them.
+bool finitePoint(const std::vector<float>& positions, size_t vertex) {
+    return std::isfinite(positions[3 * vertex]) && std::isfinite(positions[3 * vertex + 1]) &&
+           std::isfinite(positions[3 * vertex + 2]);
+}
+} // namespace
 
 btVector3 CookedTriangleMesh::faceNormal(int triangle) const {
     const auto corner = [&](int k) {
@@ -25,7 +35,9 @@ std::unique_ptr<CookedTriangleMesh> Cooking::cookTriangleMesh(std::vector<float>
     cooked->indices.reserve(available * 3);
     for (size_t t = 0; t < available; ++t) {
         const uint32_t* tri = &indices[3 * t];
-        if (tri[0] < vertexCount && tri[1] < vertexCount && tri[2] < vertexCount) {
+        if (tri[0] < vertexCount && tri[1] < vertexCount && tri[2] < vertexCount &&
+            finitePoint(positions, tri[0]) && finitePoint(positions, tri[1]) &&
+            finitePoint(positions, tri[2])) {
             cooked->indices.insert(
                 cooked->indices.end(),
                 {static_cast<int>(tri[0]), static_cast<int>(tri[1]), static_cast<int>(tri[2])});
@@ -92,8 +104,10 @@ bool computeHull(const std::vector<btVector3>& points, btScalar shrink, btConvex
 
 std::vector<btVector3> hullCorners(const std::vector<float>& positions) {
     std::vector<btVector3> points;
-    for (size_t i = 0; i + 2 < positions.size(); i += 3) {
-        points.emplace_back(positions[i], positions[i + 1], positions[i + 2]);
+    for (size_t v = 0; 3 * v + 2 < positions.size(); ++v) {
+        if (finitePoint(positions, v)) {
+            points.emplace_back(positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
+        }
     }
     btConvexHullComputer hull;
     if (points.size() < 4 || !computeHull(points, 0, hull)) {

@@ -1,10 +1,12 @@
 // Collision cooked from models: fixed level meshes and movable bodies.
 #include "TestScene.h"
+#include "physics/Cooking.h"
 
 #include "support/TestUtil.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -98,6 +100,28 @@ TEST(MovableBody, FlatOrMissingGeometryGivesNoBody) {
     EXPECT_EQ(world.physx.createMovableBody(Model(), 2.0f), nullptr);
     EXPECT_EQ(out.lines(), (std::vector<std::string>{"Cooking Error", "Cooking Error"}));
     world.physx.applySpeedLimits({nullptr}); // the level's list keeps the empty slot
+}
+
+TEST(Cooking, NanAndInfiniteCornersAreLeftOut) {
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    // A unit cube's eight corners, then two broken points.
+    std::vector<float> points;
+    for (int c = 0; c < 8; ++c) {
+        points.insert(points.end(), {float(c & 1), float((c >> 1) & 1), float((c >> 2) & 1)});
+    }
+    points.insert(points.end(), {nan, 0, 0, 0, -inf, 0});
+    const Cooking cooking;
+    const auto hull = cooking.cookConvexMesh(points);
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->shape->getNumPoints(), 8);
+    EXPECT_EQ(cooking.cookConvexMesh({nan, nan, nan, inf, 0, 0, 0, inf, 0, 0, 0, inf}), nullptr);
+
+    // Triangles 0-1-3 and 0-3-8: the second names the NaN point and is dropped.
+    const auto mesh = cooking.cookTriangleMesh(points, {0, 1, 3, 0, 3, 8}, 2);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->indices, (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(cooking.cookTriangleMesh(points, {8, 9, 0}, 1), nullptr);
 }
 
 TEST(MovableBody, HeavyBodiesAreCappedBySpeed) {
