@@ -15,6 +15,7 @@
 #include "physics/DebuggerLink.h"
 #include "physics/PhysicsActor.h"
 #include "physics/PhysicsScene.h"
+#include "physics/StepClock.h"
 
 #include <cstdint>
 #include <glm/mat4x4.hpp>
@@ -83,7 +84,7 @@ public:
     std::unique_ptr<ControllerManager> controllerManager;
     float stepAccumulator = 0.0f;
     float stepSize = 1.0f / 60.0f;
-    int maxStepsPerFrame = 6; // at most 0.1 s of simulation per call
+    int maxStepsPerFrame = kMaxStepsPerFrame; // the frame's own bound, 0.1 s per call
     float playerSpeed = 5.0f;
     float lastContactTime = 0.0f;
     const btCollisionObject* previousTriggerActor = nullptr;
