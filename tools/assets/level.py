@@ -651,16 +651,16 @@ def way_marks(floors, wall_polys):
             h = floors.height(x, z)
             if h is None:
                 raise ValueError("way stud off the floor at %.2f %.2f" % (x, z))
-            stud = rock_mesh((x, h + 0.005, z), (0.07, 0.03, 0.07), seed=5, subdiv=0, amount=0.0,
+            stud = rock_mesh((x, h + 0.005, z), (0.085, 0.03, 0.085), seed=5, subdiv=0, amount=0.0,
                              uv_scale=4.0, flat_bottom=h + 0.003)
             studs.append(stud)
     for (x, z, height), bright in [(l, True) for l in WAY_LANTERNS] + \
             [(l, False) for l in CORNER_LANTERNS]:
         h = ground(floors, x, z, ROOM_Y)
         y = h + height
-        r = 0.13 if bright else 0.1
+        r = 0.18 if bright else 0.14
         globe = rock_mesh((x, y, z), (r, r * 1.3, r), seed=1, subdiv=1, amount=0.0, uv_scale=3.0)
-        (glass if bright else studs).append(globe)
+        glass.append(globe)
         beam(iron, (x, y + r * 1.3 - 0.03, z), (x, y + r * 1.3 + 0.05, z), 0.3, 0.3, uv_scale=2.0)
         beam(iron, (x, y - r * 1.3 - 0.03, z), (x, y - r * 1.3 + 0.02, z), 0.2, 0.2, uv_scale=2.0)
         if bright:  # a post down to the floor
@@ -789,11 +789,11 @@ def write_all(root):
     write_png(out("Models", "Floor", "mineFloor.png"), dirt)
     # The room, the climb and the plateau lie far from the lamps: a paler floor there that
     # gives off a little light of its own.
-    write_png(out("Models", "Floor", "mineFloorPale.png"), np.clip(dirt * 1.3 + 0.03, 0, 1))
+    write_png(out("Models", "Floor", "mineFloorPale.png"), np.clip(dirt * 1.2 + 0.03, 0, 1))
     for name, mesh in floors.items():
         if name in PALE_FLOORS:
             write_obj(out("Models", "Floor", name + ".obj"), mesh, "mineFloorPale",
-                      {"diffuse": "mineFloorPale.png"}, ks=0.1, ke=(0.12, 0.12, 0.12))
+                      {"diffuse": "mineFloorPale.png"}, ks=0.1, ke=(0.1, 0.1, 0.1))
         else:
             write_obj(out("Models", "Floor", name + ".obj"), mesh, "mineFloor",
                       {"diffuse": "mineFloor.png"}, ks=0.1)
