@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -646,6 +647,91 @@ TEST(Level, NoLedgeOverTheDropCatchesAFallingCubAboveTheLosingHeight) {
         }
     }
     EXPECT_EQ(ledges, 0);
+}
+
+// Vertices of the meshes of a model whose material has the given name.
+std::vector<aiVector3D> materialVertices(const std::string &relative, const std::string &material) {
+    Loaded l = load(relative, kStaticFlags);
+    std::vector<aiVector3D> out;
+    if (!l.scene) {
+        return out;
+    }
+    for (const aiMesh *m : meshesOf(l.scene)) {
+        aiString name;
+        l.scene->mMaterials[m->mMaterialIndex]->Get(AI_MATKEY_NAME, name);
+        if (material == name.C_Str()) {
+            out.insert(out.end(), m->mVertices, m->mVertices + m->mNumVertices);
+        }
+    }
+    return out;
+}
+
+TEST(Level, EveryOpenEdgeOfTheWayHasALitRimAndEdgeStones) {
+    // The floors' top faces, and their edges that belong to one face only.
+    std::vector<Triangle> tops;
+    for (const Triangle &t : floorTriangles()) {
+        aiVector3D n = (t[1] - t[0]) ^ (t[2] - t[0]);
+        if (n.y > 0.7f * n.Length()) {
+            tops.push_back(t);
+        }
+    }
+    auto key = [](const aiVector3D &v) {
+        return std::make_tuple(std::lround(v.x * 1000), std::lround(v.y * 1000),
+                               std::lround(v.z * 1000));
+    };
+    std::map<std::pair<std::tuple<long, long, long>, std::tuple<long, long, long>>, int> count;
+    for (const Triangle &t : tops) {
+        for (int e = 0; e < 3; ++e) {
+            auto a = key(t[e]), b = key(t[(e + 1) % 3]);
+            ++count[std::minmax(a, b)];
+        }
+    }
+    std::vector<aiVector3D> walls;
+    for (const char *p : {"Models/Walls/Wall01.obj", "Models/Walls/Wall02.obj",
+                          "Models/Walls/Wall03.obj", "Models/Walls/Wall04.obj",
+                          "Models/Walls/Wall05.obj", "Models/Walls/Wall06.obj"}) {
+        for (const Triangle &t : firstMeshTriangles(p)) {
+            walls.insert(walls.end(), t.begin(), t.end());
+        }
+    }
+    const auto rims = materialVertices("Models/Lights/wayMarks.obj", "edgeRim");
+    const auto stones = materialVertices("Models/Lights/wayMarks.obj", "edgeStone");
+    ASSERT_FALSE(rims.empty());
+    ASSERT_FALSE(stones.empty());
+    auto near = [](const std::vector<aiVector3D> &points, const aiVector3D &at, float reach,
+                   float below, float above) {
+        return std::any_of(points.begin(), points.end(), [&](const aiVector3D &p) {
+            return std::hypot(p.x - at.x, p.z - at.z) < reach && p.y > at.y - below &&
+                   p.y < at.y + above;
+        });
+    };
+    int open = 0;
+    for (const Triangle &t : tops) {
+        for (int e = 0; e < 3; ++e) {
+            const aiVector3D a = t[e], b = t[(e + 1) % 3], c = t[(e + 2) % 3];
+            if (count[std::minmax(key(a), key(b))] != 1) {
+                continue;
+            }
+            const aiVector3D mid = (a + b) * 0.5f;
+            aiVector3D out(b.z - a.z, 0.0f, a.x - b.x);
+            out.Normalize();
+            if ((c - mid) * out > 0.0f) {
+                out = -out;
+            }
+            const aiVector3D beyond = mid + out * 0.15f;
+            if (surfaceBelow(tops, beyond.x, beyond.z, mid.y + 0.5f, mid.y - 0.5f) ||
+                near(walls, mid, 0.65f, 1.5f, 2.0f)) {
+                continue; // more floor beyond, or a wall stands on it
+            }
+            ++open;
+            const float half = (b - a).Length() / 2;
+            EXPECT_TRUE(near(rims, mid, half + 0.1f, 0.15f, 0.15f)) // ramps slope
+                << "no lit rim at " << mid.x << " " << mid.y << " " << mid.z;
+            EXPECT_TRUE(near(stones, mid, half + 0.35f, 0.1f, 0.25f))
+                << "no edge stone at " << mid.x << " " << mid.y << " " << mid.z;
+        }
+    }
+    EXPECT_GT(open, 100); // the climb's two sides alone
 }
 
 struct Route {
