@@ -32,15 +32,15 @@ const std::string kDisplayWaysOut =
 TEST(StartupProcess, NoDisplayEndsWithStatusOneNamingDisplaysValue) {
     struct Case {
         const char* name;
-        const char* env; // how DISPLAY is set for the game
+        const char* env; // how env sets DISPLAY for the game
         std::string displayLine;
     };
     const Case cases[] = {
-        {"unset", "env -u DISPLAY",
+        {"unset", "-u DISPLAY",
          "ERROR: No display could be opened (DISPLAY is not set" + kDisplayWaysOut},
         {"empty",
          "env DISPLAY=", "ERROR: No display could be opened (DISPLAY is \"\"" + kDisplayWaysOut},
-        {"naming no server", "env DISPLAY=:3999",
+        {"naming no server", "DISPLAY=:3999",
          "ERROR: No display could be opened (DISPLAY is \":3999\"" + kDisplayWaysOut},
     };
     for (const Case& c : cases) {
@@ -48,8 +48,10 @@ TEST(StartupProcess, NoDisplayEndsWithStatusOneNamingDisplaysValue) {
         ScratchDir dir;
         makeEmptyData(dir);
         std::string out;
-        const int status = runCommand(
-            inScratch(dir, std::string(c.env) + " -u WAYLAND_DISPLAY '" OSKRA_GAME_EXE "'"), out);
+        const int status =
+            runCommand(inScratch(dir, "env -u WAYLAND_DISPLAY " + std::string(c.env) +
+                                          " '" OSKRA_GAME_EXE "'"),
+                       out);
         EXPECT_EQ(status, 1);
         EXPECT_EQ(out, "WARNING: Assets/settings.ini not found! Using defaults instead.\n"
                        "ERROR: GLFW not Initialized!\n" +
