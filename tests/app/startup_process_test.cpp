@@ -39,7 +39,7 @@ TEST(StartupProcess, NoDisplayEndsWithStatusOneNamingDisplaysValue) {
         {"unset", "-u DISPLAY",
          "ERROR: No display could be opened (DISPLAY is not set" + kDisplayWaysOut},
         {"empty",
-         "env DISPLAY=", "ERROR: No display could be opened (DISPLAY is \"\"" + kDisplayWaysOut},
+         "DISPLAY=", "ERROR: No display could be opened (DISPLAY is \"\"" + kDisplayWaysOut},
         {"naming no server", "DISPLAY=:3999",
          "ERROR: No display could be opened (DISPLAY is \":3999\"" + kDisplayWaysOut},
     };
