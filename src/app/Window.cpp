@@ -1,8 +1,8 @@
 #include "app/Window.h"
 
 #include "app/Game.h"
+#include "app/GlfwKeyPoller.h"
 #include "app/InputHandling.h"
-#include "app/KeyPoller.h"
 #include "app/PadPoller.h"
 #include "app/StartupProblems.h"
 
