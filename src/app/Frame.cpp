@@ -1,11 +1,11 @@
 // One frame of the game, in order: input, the cowboy's walk and physics, the rules, the shadow
 // pass, the lit scene into the bloom target, bloom into the window, then the outcome and sounds.
 #include "app/Game.h"
-#include "app/GameStatus.h"
-#include "app/KeyPoller.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
+#include "physics/KeyPoller.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 #include "render/FramebufferStatus.h"
