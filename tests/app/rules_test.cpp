@@ -200,6 +200,32 @@ TEST(SnoreGuide, ComesFromHerSideOfTheCamerasView) {
     EXPECT_EQ(snoreMix(cub, front, cub + glm::vec3(0, 1, 0)).degrees, 0.0f);
 }
 
+TEST_F(Rules, AHitSoundsAndFlashesFoodChimesAndMutedBothStaySilent) {
+    input.volume = 0.4f;
+    run.lifeFeedback.reset(100);
+    reactToLifeChange(run, status, input, sounds, 1.0f / 60.0f);
+    EXPECT_FALSE(sounds.cues.playing()); // nothing happened
+
+    status.life = 40;
+    reactToLifeChange(run, status, input, sounds, 1.0f / 60.0f);
+    EXPECT_TRUE(sounds.cues.playing());
+    EXPECT_FLOAT_EQ(sounds.cues.volume(), 0.4f);
+    EXPECT_EQ(run.lifeFeedback.flash, 1.0f);
+    sounds.cues.stopAll();
+
+    status.life = 70;
+    reactToLifeChange(run, status, input, sounds, 1.0f / 60.0f);
+    EXPECT_TRUE(sounds.cues.playing());
+    EXPECT_EQ(run.lifeFeedback.glow, 1.0f);
+    sounds.cues.stopAll();
+
+    input.muted = true;
+    status.life = 10;
+    reactToLifeChange(run, status, input, sounds, 1.0f / 60.0f);
+    EXPECT_FALSE(sounds.cues.playing());
+    EXPECT_EQ(run.lifeFeedback.flash, 1.0f); // the picture still shows it
+}
+
 TEST_F(Rules, HazardMarkersShowForFiveUnfrozenSeconds) {
     player.showHazards = true;
     for (int i = 0; i < 4; ++i) {

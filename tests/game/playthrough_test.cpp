@@ -204,6 +204,10 @@ TEST_F(Playthrough, RestartPutsBackWhatAGameChanges) {
     EXPECT_TRUE(h.game->input.muted);
     EXPECT_EQ(h.game->input.volume, 0.3f);
     EXPECT_EQ(h.game->physx->status, &h.status());
+    // Full life again is a new game, not a meal: no glow, no trail, no lost-game reason.
+    EXPECT_EQ(h.level->run.lifeFeedback.glow, 0.0f);
+    EXPECT_EQ(h.level->run.lifeFeedback.trail, 1.0f);
+    EXPECT_EQ(h.status().lossCause, LossCause::None);
 }
 
 TEST_F(Playthrough, ACubBelowTheLevelLosesEvenWhilePaused) {
