@@ -3,7 +3,6 @@
 // frame loop. Created once by main and never destroyed.
 #include "app/InputState.h"
 #include "app/Settings.h"
-#include "physics/StepClock.h"
 
 #include <memory>
 #include <vector>
@@ -33,7 +32,6 @@ struct Game {
     float shadowFar = 100.0f;
     float deltaTime = 0.0f;
     float lastFrame = 0.0f;
-    StepClock steps; // the cub's moves and the physics steps against the frame time
     Settings settings;
     std::vector<btRigidBody*> dynamicBodies; // the seven movable rocks and boxes, by fixed index
 
