@@ -8,6 +8,8 @@
 #include "physics/KeyPoller.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
+#include "physics/StepClock.h"
+#include "physics/StepLoop.h"
 #include "render/FramebufferStatus.h"
 #include "render/Overlays.h"
 
@@ -42,20 +44,12 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     //    frame reaches into; triggers change life here. The free camera flies by the frame's own
     //    time.
     if (!level.status->frozen) {
-        const float stepSize = physx->stepSize;
-        const int stepsNow = stepsForFrame(steps, deltaTime, stepSize);
         if (input.freeCamera) {
-            camera->flyStep(keys, std::min(deltaTime, kMaxStepsPerFrame * stepSize));
+            camera->flyStep(keys, boundedFrameTime(deltaTime));
         }
-        for (int i = 0; i < stepsNow; ++i) {
-            if (!input.freeCamera) {
-                player->update(keys, stepSize);
-            }
-            stepCowboy(level, stepSize);
-            physx->stepSimulation(stepSize);
-        }
-        player->blendForDrawing(drawBlend(steps, stepSize));
-        level.run.cowboyBlend = drawBlend(steps, stepSize);
+        runFrameSteps(*physx, *player, keys, deltaTime, !input.freeCamera,
+                      [&](float stepSize) { stepCowboy(level, stepSize); });
+        level.run.cowboyBlend = drawBlend(physx->steps, physx->stepSize);
     }
     if (window != nullptr) {
         refreshInputState();
@@ -289,7 +283,7 @@ void Game::drawScene(Level& level) {
 }
 
 void Game::restart(Level& level) {
-    steps = StepClock();
+    physx->steps = StepClock();
     level.run.hazardTimer = 0.0f;
     level.run.outcomeHandled = false;
     player->respawn();
