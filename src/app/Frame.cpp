@@ -1,5 +1,6 @@
 // One frame of the game, in order: input and physics, the rules, the shadow pass, the lit scene
 // into the bloom target, bloom into the window, then the outcome, the sounds and the cowboy.
+#include "app/FramebufferFit.h"
 #include "app/Game.h"
 #include "app/GameStatus.h"
 #include "app/KeyPoller.h"
@@ -60,6 +61,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         input.player = player.get();
     }
     checkFall(*level.status, player->position);
+    followFramebuffer(input, settings, level.renderer, *camera);
     level.renderer.updateMatrices(settings.brightness);
 
     if (options.draw) {
@@ -164,6 +166,8 @@ void Game::drawScene(Level& level) {
         model.draw(shader, matrix);
     };
 
+    fitBloomTargets(level.bloom, renderer);
+
     // 8. Shadow pass set-up. The grey clear colour stays for every clear of the frame.
     level.shadowMap.buildFaceMatrices(light);
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
@@ -188,7 +192,8 @@ void Game::drawScene(Level& level) {
     }
 
     // 10.-11. Back to the window's size, then into the bloom scene target.
-    ShadowMap::endDepthPass(settings.width, settings.height);
+    ShadowMap::endDepthPass(static_cast<int32_t>(renderer.viewportWidth),
+                            static_cast<int32_t>(renderer.viewportHeight));
     level.bloom.bindForScene();
     if (input.wireframe) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);

@@ -35,6 +35,7 @@ struct Game {
     float lastFrame = 0.0f;
     StepClock steps; // the cub's moves and the physics steps against the frame time
     Settings settings;
+    std::string settingsFile;                // the file the settings were read from
     std::vector<btRigidBody*> dynamicBodies; // the seven movable rocks and boxes, by fixed index
 
     // Opens the window and its GL context; on failure prints the reason and ends the process.

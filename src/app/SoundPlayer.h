@@ -22,6 +22,10 @@ public:
     void play(const std::string& file, bool looped);
     void stopAll();
     void setVolume(float volume); // 0 ... 1; larger values play at full volume
+    // The player's own share of every volume set on it (the options' music or effects level),
+    // applied at once to what is playing.
+    void setMix(float mix);
+    int mixerVolume() const { return volume_; } // what the mixer plays at, 0 ... 128
     bool started() const { return group_ >= 0; }
     float volume() const { return volumeSet_; } // the last value handed to setVolume
     // Whether any sound of this player is playing right now.
@@ -33,5 +37,6 @@ private:
     int group_ = -1; // mixer channel group, -1 while silent
     int volume_ = 128;
     float volumeSet_ = 1.0f;
+    float mix_ = 1.0f;
     std::map<std::string, Mix_Chunk*> chunks_; // each file decoded once
 };
