@@ -26,8 +26,7 @@ constexpr float kHazardMarkerSeconds = 5.0f;
 // Below the paths there is only the drop: the cub is lost, whatever its life.
 void checkFall(GameStatus& status, const glm::vec3& playerPosition);
 
-// Jingle, board view and freeze, once per outcome. A jingle skipped while muted is not played
-// later.
+// Jingle, board view and freeze, once per outcome. A jingle skipped while muted is not played later.
 void reactToOutcome(RunState& run, GameStatus& status, const InputState& input, Camera& camera,
                     Soundtrack& sounds);
 

@@ -15,9 +15,7 @@ bool playing(const InputState& input) {
     return input.status == nullptr || input.status->outcome == Outcome::Playing;
 }
 
-bool frozen(const InputState& input) {
-    return input.status != nullptr && input.status->frozen;
-}
+bool frozen(const InputState& input) { return input.status != nullptr && input.status->frozen; }
 
 // Mouse look and the pad's look share this: same pitch limits, same free-camera rule.
 void look(InputState& input, float xoffset, float yoffset) {

@@ -79,7 +79,7 @@ Mix_Chunk* SoundPlayer::chunkFor(const std::string& file) {
         return found->second;
     }
     Mix_Chunk* chunk = Mix_LoadWAV(file.c_str()); // decodes the whole file once
-    chunks_[file] = chunk;                        // a file that fails is not tried again
+    chunks_[file] = chunk;                         // a file that fails is not tried again
     return chunk;
 }
 
