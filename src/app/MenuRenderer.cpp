@@ -90,7 +90,11 @@ bool drawValue(GameMenu& menu, int index, const MenuItem& item, float width) {
     switch (item.kind) {
     case ItemKind::Slider: {
         float value = item.slider;
-        if (ImGui::SliderFloat("##value", &value, item.low, item.high, item.value.c_str(),
+        std::string format; // the text is shown as the slider's printf format
+        for (char c : item.value) {
+            format += c == '%' ? "%%" : std::string(1, c);
+        }
+        if (ImGui::SliderFloat("##value", &value, item.low, item.high, format.c_str(),
                                ImGuiSliderFlags_AlwaysClamp)) {
             menu.setFocus(index);
             menu.setSlider(index, value);
@@ -297,8 +301,9 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
         ImGui::PopTextWrapPos();
         ImGui::End();
     } else {
-        ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y - em * 1.2f), ImGuiCond_Always,
-                                ImVec2(0.5f, 1.0f));
+        // At the top, clear of the life bar.
+        ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, em * 0.8f), ImGuiCond_Always,
+                                ImVec2(0.5f, 0.0f));
         ImGui::SetNextWindowBgAlpha(0.6f * hintOpacity);
         ImGui::PushStyleVar(ImGuiStyleVar_Alpha, hintOpacity);
         ImGui::Begin("##hints", nullptr,
