@@ -10,7 +10,7 @@
 
 std::pair<int, int> drawingSize(const InputState& input, const Settings& settings,
                                 std::pair<int, int> last) {
-    if (input.framebufferWidth == 0 && input.framebufferHeight == 0) {
+    if (input.framebufferWidth < 0 || input.framebufferHeight < 0) {
         return {settings.width, settings.height};
     }
     if (input.framebufferWidth <= 0 || input.framebufferHeight <= 0) {

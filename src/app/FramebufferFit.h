@@ -11,7 +11,7 @@ struct InputState;
 struct Settings;
 
 // The size to draw at: the window's drawable size once it is known, else the settings' size;
-// kept within 1 ... kMaxWindowSide (a minimised window reports 0 x 0 and keeps the last size).
+// at most kMaxWindowSide a side; a minimised window (0 x 0) keeps the last size.
 std::pair<int, int> drawingSize(const InputState& input, const Settings& settings,
                                 std::pair<int, int> last);
 

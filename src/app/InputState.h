@@ -33,7 +33,8 @@ struct InputState {
     int height = 900;
     PadInput pad;          // keys the gamepad holds, seen by key events as if held on the keyboard
     PlayerOptions options; // the options menu's choices
-    int framebufferWidth = 0; // the window's drawable size as last reported; 0 while unknown
-    int framebufferHeight = 0;
+    // The window's drawable size as last reported: -1 while unknown, 0 while minimised.
+    int framebufferWidth = -1;
+    int framebufferHeight = -1;
     GameMenu* menu = nullptr; // the pause menu, in a game with a window
 };

@@ -85,7 +85,7 @@ bool readFont(const std::string& path, std::vector<unsigned char>& data, std::os
 }
 
 // The value column of a row: what it reads, and the slider or switch to change it.
-bool drawValue(GameMenu& menu, int index, const MenuItem& item, float width) {
+bool drawValue(GameMenu& menu, int index, const MenuItem& item, float width, bool interactive) {
     ImGui::SetNextItemWidth(width);
     switch (item.kind) {
     case ItemKind::Slider: {
@@ -95,7 +95,8 @@ bool drawValue(GameMenu& menu, int index, const MenuItem& item, float width) {
             format += c == '%' ? "%%" : std::string(1, c);
         }
         if (ImGui::SliderFloat("##value", &value, item.low, item.high, format.c_str(),
-                               ImGuiSliderFlags_AlwaysClamp)) {
+                               ImGuiSliderFlags_AlwaysClamp) &&
+            interactive) {
             menu.setFocus(index);
             menu.setSlider(index, value);
             return true;
@@ -220,9 +221,26 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
                         int height) {
     const bool open = menu.isOpen();
     if (!ready_ || width <= 0 || height <= 0 || (!open && hintOpacity <= 0.0f)) {
+        shown_ = -1;
         return;
     }
     fitFont(height);
+    // A panel that fits its contents is measured in the first frame it appears and shown from the
+    // next: lay a new page out once unseen, so the frame that shows it is complete.
+    const int shown = open ? static_cast<int>(menu.page()) : 1000;
+    if (shown != shown_) {
+        shown_ = shown;
+        layOut(menu, hint, hintOpacity, width, height, false);
+        ImGui::EndFrame();
+    }
+    layOut(menu, hint, hintOpacity, width, height, true);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpacity, int width,
+                          int height, bool interactive) {
+    const bool open = menu.isOpen();
     ImGui_ImplOpenGL3_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     if (window_ != nullptr) {
@@ -268,14 +286,15 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
             ImGui::PushID(i);
             const bool clicked = ImGui::Selectable(item.label.c_str(), i == menu.focus(),
                                                    ImGuiSelectableFlags_AllowItemOverlap);
-            if (ImGui::IsItemHovered() && (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f)) {
+            if (interactive && ImGui::IsItemHovered() &&
+                (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f)) {
                 menu.setFocus(i);
             }
             if (item.kind != ItemKind::Button || !item.value.empty()) {
                 ImGui::SameLine(valueX);
-                acted = drawValue(menu, i, item, valueWidth) || acted;
+                acted = drawValue(menu, i, item, valueWidth, interactive) || acted;
             }
-            if (clicked && !acted) {
+            if (interactive && clicked && !acted) {
                 if (item.kind == ItemKind::Choice) {
                     menu.turn(i, 1);
                 } else if (item.kind != ItemKind::Slider) {
@@ -314,6 +333,4 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
         ImGui::End();
         ImGui::PopStyleVar();
     }
-    ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

@@ -34,10 +34,14 @@ public:
 
 private:
     void fitFont(int height);
+    // One frame of the library's layout; only an interactive one acts on the mouse.
+    void layOut(GameMenu& menu, const std::string& hint, float hintOpacity, int width, int height,
+                bool interactive);
 
     GLFWwindow* window_ = nullptr;
     bool ready_ = false;
     std::vector<unsigned char> fontData_; // owned here, the atlas only reads it
     int fontPixels_ = 0;
+    int shown_ = -1;            // the page (or the hint line) drawn last frame; -1: nothing
     void* titleFont_ = nullptr; // ImFont*
 };
