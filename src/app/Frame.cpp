@@ -2,11 +2,11 @@
 // into the bloom target, bloom into the window, then the outcome, the sounds and the cowboy.
 #include "app/FramebufferFit.h"
 #include "app/Game.h"
-#include "app/GameStatus.h"
-#include "app/KeyPoller.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
+#include "physics/KeyPoller.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 #include "render/FramebufferStatus.h"

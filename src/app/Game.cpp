@@ -1,14 +1,14 @@
 #include "app/Game.h"
 
 #include "app/FrameCap.h"
-#include "app/GameStatus.h"
-#include "app/KeyPoller.h"
+#include "app/GlfwKeyPoller.h"
 #include "app/Level.h"
 #include "app/MenuLayer.h"
 #include "app/PlayerOptions.h"
 #include "app/SettingsFile.h"
 #include "app/Window.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 

@@ -1,9 +1,9 @@
 #include "app/GameMenu.h"
 
-#include "app/GameStatus.h"
 #include "app/InputState.h"
 #include "app/KeyNames.h"
 #include "app/Settings.h"
+#include "physics/GameStatus.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "app/InputHandling.h"
 
-#include "app/GameStatus.h"
 #include "app/InputState.h"
-#include "app/KeyPoller.h"
 #include "app/PadInput.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
+#include "physics/KeyPoller.h"
 #include "physics/Player.h"
 
 #include <GLFW/glfw3.h>

@@ -6,7 +6,7 @@
 //   - asking whether the action's own key is held asks about the bound key.
 // The fixed second keys (the arrows, keypad Enter, keypad + and -) keep their meaning and cannot be
 // taken by another action, and Backspace stays the menu's "back".
-#include "app/KeyPoller.h"
+#include "physics/KeyPoller.h"
 
 #include <array>
 

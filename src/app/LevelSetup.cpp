@@ -1,10 +1,10 @@
 // Building the mine, in a fixed order: window, programs, targets, models, physics, triggers, sound.
 #include "app/Game.h"
-#include "app/GameStatus.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "app/Window.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 

@@ -2,12 +2,13 @@
 
 #include "app/Game.h"
 #include "app/GameMenu.h"
+#include "app/GlfwKeyPoller.h"
 #include "app/InputHandling.h"
 #include "app/KeyBindings.h"
-#include "app/KeyPoller.h"
 #include "app/KeyRouting.h"
 #include "app/MenuRenderer.h"
 #include "app/PadPoller.h"
+#include "app/StartupProblems.h"
 
 #include <GLFW/glfw3.h>
 #include <cstdlib>
@@ -64,6 +65,7 @@ void Game::createWindow() {
     glfwWindowHint(GLFW_REFRESH_RATE, settings.refreshRate);
     if (!initialised) {
         std::cout << "ERROR: GLFW not Initialized!" << std::endl;
+        std::cout << noDisplayLine(std::getenv("DISPLAY")) << std::endl;
         std::exit(1);
     }
     GLFWmonitor* monitor = settings.fullscreen ? glfwGetPrimaryMonitor() : nullptr;

@@ -1,6 +1,6 @@
 #include "physics/Player.h"
 
-#include "app/KeyPoller.h"
+#include "physics/KeyPoller.h"
 #include "physics/Physx.h"
 
 #include <GLFW/glfw3.h>

@@ -4,7 +4,6 @@
 // drives.
 #include "HeldKeys.h"
 #include "app/GameMenu.h"
-#include "app/GameStatus.h"
 #include "app/InputHandling.h"
 #include "app/InputState.h"
 #include "app/KeyRouting.h"
@@ -12,6 +11,7 @@
 #include "app/Settings.h"
 #include "app/SoundPlayer.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "physics/Player.h"
 
 #include <GLFW/glfw3.h>

@@ -3,12 +3,12 @@
 // allows, and a pad that is plugged in or pulled out while the game runs.
 #include "HeldKeys.h"
 #include "RecordingWindow.h"
-#include "app/GameStatus.h"
 #include "app/InputHandling.h"
 #include "app/InputState.h"
 #include "app/PadInput.h"
 #include "app/PadPoller.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "physics/Player.h"
 
 #include <GLFW/glfw3.h>

@@ -1,6 +1,6 @@
 // The real frame, drawn: every pass on the real level in a small window.
-#include "app/GameStatus.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"

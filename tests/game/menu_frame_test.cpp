@@ -2,10 +2,10 @@
 // it leaves the game's own frames exactly as they were before the menu existed, and the picture
 // follows the window's drawable size.
 #include "app/GameMenu.h"
-#include "app/GameStatus.h"
 #include "app/InputState.h"
 #include "app/MenuRenderer.h"
 #include "app/Settings.h"
+#include "physics/GameStatus.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"

@@ -2,8 +2,8 @@
 // Small test geometry built in code and a physics world with the cub in it, driven frame by frame
 // on a hand-set clock.
 #include "HeldKeys.h"
-#include "app/GameStatus.h"
 #include "model/Model.h"
+#include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 #include "physics/StepClock.h"
