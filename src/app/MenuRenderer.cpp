@@ -51,7 +51,7 @@ void styleForTheMine(float scale) {
     c[ImGuiCol_ButtonHovered] = rgb(112, 74, 38);
     c[ImGuiCol_ButtonActive] = rgb(150, 98, 46);
     c[ImGuiCol_Header] = rgb(150, 96, 40, 0.55f);
-    c[ImGuiCol_HeaderHovered] = rgb(150, 96, 40, 0.35f);
+    c[ImGuiCol_HeaderHovered] = rgb(150, 96, 40, 0.15f); // the focus, not the pointer, leads
     c[ImGuiCol_HeaderActive] = rgb(180, 116, 48, 0.7f);
     c[ImGuiCol_Separator] = rgb(120, 82, 44, 0.6f);
     c[ImGuiCol_TableHeaderBg] = rgb(58, 40, 26);
