@@ -230,6 +230,7 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
     const int shown = open ? static_cast<int>(menu.page()) : 1000;
     if (shown != shown_) {
         shown_ = shown;
+        lastFocus_ = -1;
         layOut(menu, hint, hintOpacity, width, height, false);
         ImGui::EndFrame();
     }
@@ -286,6 +287,11 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
             ImGui::PushID(i);
             const bool clicked = ImGui::Selectable(item.label.c_str(), i == menu.focus(),
                                                    ImGuiSelectableFlags_AllowItemOverlap);
+            // A long page scrolls to keep the row the keys or the pad moved to in sight.
+            if (i == menu.focus() && interactive && i != lastFocus_) {
+                ImGui::SetScrollHereY(0.5f);
+                lastFocus_ = i;
+            }
             if (interactive && ImGui::IsItemHovered() &&
                 (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f)) {
                 menu.setFocus(i);

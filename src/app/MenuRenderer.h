@@ -43,5 +43,6 @@ private:
     std::vector<unsigned char> fontData_; // owned here, the atlas only reads it
     int fontPixels_ = 0;
     int shown_ = -1;            // the page (or the hint line) drawn last frame; -1: nothing
+    int lastFocus_ = -1;        // the row last scrolled to
     void* titleFont_ = nullptr; // ImFont*
 };

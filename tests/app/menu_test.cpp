@@ -401,7 +401,7 @@ TEST_F(MenuTest, RebindingRefusesFixedKeysAndOffersASwapForTakenOnes) {
         tap(GLFW_KEY_2);
         pick("Options");
         pick("Keys");
-        pick("Jump (free camera: fly up)");
+        pick("Jump; fly up (free camera)");
         ASSERT_TRUE(menu.capturing());
         tap(c.pressed);
         EXPECT_FALSE(menu.capturing());
@@ -473,8 +473,8 @@ TEST_F(MenuTest, ControlsTableShowsTheKeysInForceBesideThePad) {
         }
         return ControlsRow{};
     };
-    EXPECT_EQ(row("Jump (free camera: fly up)").keyboard, "J");
-    EXPECT_EQ(row("Jump (free camera: fly up)").pad, "A");
+    EXPECT_EQ(row("Jump; fly up (free camera)").keyboard, "J");
+    EXPECT_EQ(row("Jump; fly up (free camera)").pad, "A");
     EXPECT_EQ(row("Walk away from the camera").keyboard, "W, Up");
     EXPECT_EQ(row("Pause and open the menu / resume").pad, "Start");
     EXPECT_EQ(row("Volume up").keyboard, "], Keypad +");
