@@ -490,7 +490,9 @@ void GameMenu::act(int id, int direction) {
         swapAsked_ = false;
         return;
     default:
-        if (id >= kFirstAction && id < kFirstAction + kKeyActionCount && !step) {
+        if (id == kFirstAction + static_cast<int>(KeyAction::Quit)) {
+            message_ = "Escape always quits the game.";
+        } else if (id >= kFirstAction && id < kFirstAction + kKeyActionCount && !step) {
             rebinding_ = static_cast<KeyAction>(id - kFirstAction);
             capturing_ = true;
             message_ = "Press the new key for \"" + std::string(keyActionInfo(rebinding_).label) +

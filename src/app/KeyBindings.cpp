@@ -67,6 +67,9 @@ bool KeyBindings::allDefault() const {
 }
 
 bool KeyBindings::assign(const std::array<int, kKeyActionCount>& keys) {
+    if (keys[static_cast<int>(KeyAction::Quit)] != GLFW_KEY_ESCAPE) {
+        return false;
+    }
     for (int i = 0; i < kKeyActionCount; ++i) {
         if (isReservedKey(keys[i])) {
             return false;
@@ -86,7 +89,8 @@ BindResult KeyBindings::bind(KeyAction action, int key, KeyAction* conflict) {
     if (keys_[index] == key) {
         return BindResult::Unchanged;
     }
-    if (isReservedKey(key)) {
+    // Escape quits, whatever else the player moves.
+    if (isReservedKey(key) || action == KeyAction::Quit || key == GLFW_KEY_ESCAPE) {
         return BindResult::Reserved;
     }
     for (int i = 0; i < kKeyActionCount; ++i) {
@@ -102,6 +106,9 @@ BindResult KeyBindings::bind(KeyAction action, int key, KeyAction* conflict) {
 }
 
 void KeyBindings::swap(KeyAction a, KeyAction b) {
+    if (a == KeyAction::Quit || b == KeyAction::Quit) {
+        return;
+    }
     std::swap(keys_[static_cast<int>(a)], keys_[static_cast<int>(b)]);
 }
 

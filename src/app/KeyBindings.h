@@ -5,7 +5,7 @@
 //   - a key event of the bound key arrives as an event of the action's own key;
 //   - asking whether the action's own key is held asks about the bound key.
 // The fixed second keys (the arrows, keypad Enter, keypad + and -) keep their meaning and cannot be
-// taken by another action, and Backspace stays the menu's "back".
+// taken by another action, Backspace stays the menu's "back", and Escape always quits.
 #include "physics/KeyPoller.h"
 
 #include <array>

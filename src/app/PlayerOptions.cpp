@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
 
+#include <GLFW/glfw3.h>
 #include <INIReader.h>
 #include <algorithm>
 #include <array>
@@ -71,7 +72,8 @@ void readKeys(const INIReader& ini, KeyBindings& bindings, std::ostream& out) {
         }
         const std::string name = ini.Get("keys", info.fileName, "");
         const int key = keyFromFileName(name);
-        if (key < 0 || isReservedKey(key)) {
+        if (key < 0 || isReservedKey(key) ||
+            (key == GLFW_KEY_ESCAPE) != (info.defaultKey == GLFW_KEY_ESCAPE)) {
             warn(out, "keys", info.fileName, name, keyFileName(info.defaultKey));
             continue;
         }

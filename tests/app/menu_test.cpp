@@ -418,6 +418,25 @@ TEST_F(MenuTest, RebindingRefusesFixedKeysAndOffersASwapForTakenOnes) {
     }
 }
 
+TEST_F(MenuTest, EscapeStaysTheQuitKey) {
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Keys");
+    pick("Quit");
+    EXPECT_FALSE(menu.capturing());
+    EXPECT_EQ(menu.message(), "Escape always quits the game.");
+    KeyBindings& keys = input.options.keys;
+    EXPECT_EQ(keys.bind(KeyAction::Quit, GLFW_KEY_Q), BindResult::Reserved);
+    EXPECT_EQ(keys.bind(KeyAction::Jump, GLFW_KEY_ESCAPE), BindResult::Reserved);
+    keys.swap(KeyAction::Jump, KeyAction::Quit);
+    EXPECT_EQ(keys.keyFor(KeyAction::Quit), GLFW_KEY_ESCAPE);
+    // Escape pressed while a key is awaited quits, and the capture goes on.
+    pick("Walk left");
+    tap(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(host.closeRequests, 1);
+    EXPECT_TRUE(menu.capturing());
+}
+
 TEST_F(MenuTest, ASwapCanBeDeclinedAndDefaultsRestored) {
     tap(GLFW_KEY_2);
     pick("Options");

@@ -313,7 +313,9 @@ TEST(SettingsSave, HostileOptionValuesKeepTheirDefaultsWithAWarning) {
         {"[keys]\njump = UP\n", "jump"},                  // a fixed second key
         {"[keys]\njump = W\n", "jump"},                   // walk_forward's
         {"[keys]\njump = W\nwalk_forward = SPACE\n", ""}, // a swap is fine
-        {"[keys]\njump = q\n", ""},                       // names in any case
+        {"[keys]\njump = q\n", ""},
+        {"[keys]\nquit = Q\n", "quit"},
+        {"[keys]\njump = ESCAPE\n", "jump"}, // names in any case
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
