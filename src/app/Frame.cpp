@@ -9,6 +9,8 @@
 #include "physics/KeyPoller.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
+#include "physics/StepClock.h"
+#include "physics/StepLoop.h"
 #include "render/FramebufferStatus.h"
 #include "render/Overlays.h"
 
@@ -42,18 +44,10 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     // 4. The cub moves, then the world steps, once per fixed physics step the frame reaches
     //    into; triggers change life here. The free camera flies by the frame's own time.
     if (!level.status->frozen) {
-        const float stepSize = physx->stepSize;
-        const int stepsNow = stepsForFrame(steps, deltaTime, stepSize);
         if (input.freeCamera) {
-            camera->flyStep(keys, std::min(deltaTime, kMaxStepsPerFrame * stepSize));
+            camera->flyStep(keys, boundedFrameTime(deltaTime));
         }
-        for (int i = 0; i < stepsNow; ++i) {
-            if (!input.freeCamera) {
-                player->update(keys, stepSize);
-            }
-            physx->stepSimulation(stepSize);
-        }
-        player->blendForDrawing(drawBlend(steps, stepSize));
+        runFrameSteps(*physx, *player, keys, deltaTime, !input.freeCamera);
     }
     if (window != nullptr) {
         refreshInputState();
@@ -61,7 +55,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         input.player = player.get();
     }
     checkFall(*level.status, player->position);
-    followFramebuffer(input, settings, level.renderer, *camera);
+    followFramebuffer(input, settings, level.renderer, *camera, glSizeLimits);
     level.renderer.updateMatrices(settings.brightness);
 
     if (options.draw) {
@@ -275,7 +269,7 @@ void Game::drawScene(Level& level) {
 }
 
 void Game::restart(Level& level) {
-    steps = StepClock();
+    physx->steps = StepClock();
     level.run.hazardTimer = 0.0f;
     level.run.outcomeHandled = false;
     player->respawn();

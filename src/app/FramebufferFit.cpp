@@ -21,11 +21,12 @@ std::pair<int, int> drawingSize(const InputState& input, const Settings& setting
 }
 
 void followFramebuffer(const InputState& input, const Settings& settings, Renderer& renderer,
-                       Camera& camera) {
+                       Camera& camera, const std::function<GlSizeLimits()>& limits) {
     const std::pair<int, int> last{static_cast<int>(renderer.viewportWidth),
                                    static_cast<int>(renderer.viewportHeight)};
     const std::pair<int, int> size = drawingSize(input, settings, last);
-    if (size.first <= 0 || size.second <= 0 || size == last) {
+    if (size.first <= 0 || size.second <= 0 || size == last ||
+        !sizeFits(size.first, size.second, limits())) {
         return;
     }
     renderer.viewportWidth = static_cast<uint32_t>(size.first);

@@ -2,6 +2,9 @@
 // The picture follows the window: the scene's viewport, the camera's aspect and the bloom targets
 // take the size of the window's drawable area, not the size the settings asked for, so a window
 // the player resizes, or full screen at a size the monitor does not offer, is filled.
+#include "render/RenderLimits.h"
+
+#include <functional>
 #include <utility>
 
 class BloomTargets;
@@ -15,9 +18,11 @@ struct Settings;
 std::pair<int, int> drawingSize(const InputState& input, const Settings& settings,
                                 std::pair<int, int> last);
 
-// Points the renderer's projection and the camera's lens at the drawing size.
+// Points the renderer's projection and the camera's lens at the drawing size, unless the GL
+// context cannot render at it (`limits` is asked only when the size changes): then the last size
+// stays, as the window's start-up size falls back.
 void followFramebuffer(const InputState& input, const Settings& settings, Renderer& renderer,
-                       Camera& camera);
+                       Camera& camera, const std::function<GlSizeLimits()>& limits);
 
 // Makes the bloom targets the renderer's viewport size, rebuilding them when it changed.
 void fitBloomTargets(BloomTargets& bloom, const Renderer& renderer);

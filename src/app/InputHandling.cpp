@@ -6,6 +6,7 @@
 #include "physics/GameStatus.h"
 #include "physics/KeyPoller.h"
 #include "physics/Player.h"
+#include "physics/StepClock.h"
 
 #include <GLFW/glfw3.h>
 #include <ostream>
@@ -113,7 +114,8 @@ void handlePad(InputState& input, const PadPoller& pad, const KeyPoller& keyboar
     if (!connected || frozen(input) || input.camera == nullptr) {
         return;
     }
-    const glm::vec2 turn = padLook(state, deltaTime, input.options.pad);
+    // A hitch turns the view no further than it lets the cub walk.
+    const glm::vec2 turn = padLook(state, boundedFrameTime(deltaTime), input.options.pad);
     const float degreesPerOffset = input.camera->mouseSensitivity;
     if ((turn.x != 0.0f || turn.y != 0.0f) && degreesPerOffset > 0.0f) {
         look(input, turn.x / degreesPerOffset, turn.y / degreesPerOffset);

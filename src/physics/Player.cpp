@@ -29,6 +29,10 @@ void Player::update(const KeyPoller& keys, float deltaTime) {
     updateTransform();
 }
 
+void Player::standStill() {
+    previousPosition = position;
+}
+
 void Player::blendForDrawing(float t) {
     drawnPosition = glm::mix(previousPosition, position, t);
     modelMatrix = facingMatrix(drawnPosition);

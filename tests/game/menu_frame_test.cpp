@@ -109,6 +109,9 @@ struct OpenMenu {
 class Screen {
 public:
     Screen(int width, int height) : width_(width), height_(height) {
+        // An earlier test's game may have left its deleted program current in the shared
+        // context; the library puts back what was current, which must still exist.
+        glUseProgram(0);
         glGenFramebuffers(1, &framebuffer_);
         glGenRenderbuffers(1, &colour_);
         glBindRenderbuffer(GL_RENDERBUFFER, colour_);
