@@ -145,7 +145,7 @@ TEST_F(MenuTest, OpensAndClosesExactlyWithTheGamesOwnPause) {
 }
 
 TEST_F(MenuTest, WhilePausedTheMouseIsIgnoredAndTheTurnComesWhole) {
-    // The design's rule: cursor events while paused are dropped without moving lastX, so the
+    // The pause's own rule: cursor events while paused are dropped without moving lastX, so the
     // first event after resuming turns the camera by the whole way the mouse went meanwhile.
     handleCursor(input, 400.0, 300.0);
     const float yaw = camera.yaw;
