@@ -1,5 +1,6 @@
 // One frame of the game, in order: input, the cowboy's walk and physics, the rules, the shadow
 // pass, the lit scene into the bloom target, bloom into the window, then the outcome and sounds.
+#include "app/FramebufferFit.h"
 #include "app/Game.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
@@ -57,6 +58,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         input.player = player.get();
     }
     checkFall(*level.status, player->position);
+    followFramebuffer(input, settings, level.renderer, *camera, glSizeLimits);
     // A hit or a meal of this frame's steps shows in this frame's picture.
     reactToLifeChange(level.run, *level.status, input, level.sounds, deltaTime);
     level.renderer.updateMatrices(settings.brightness);
@@ -172,6 +174,8 @@ void Game::drawScene(Level& level) {
         }
     };
 
+    fitBloomTargets(level.bloom, renderer);
+
     // 8. Shadow pass set-up. The grey clear colour stays for every clear of the frame.
     level.shadowMap.buildFaceMatrices(light);
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
@@ -196,7 +200,8 @@ void Game::drawScene(Level& level) {
     }
 
     // 10.-11. Back to the window's size, then into the bloom scene target.
-    ShadowMap::endDepthPass(settings.width, settings.height);
+    ShadowMap::endDepthPass(static_cast<int32_t>(renderer.viewportWidth),
+                            static_cast<int32_t>(renderer.viewportHeight));
     level.bloom.bindForScene();
     if (input.wireframe) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);

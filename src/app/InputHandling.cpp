@@ -92,8 +92,11 @@ void handleCursor(InputState& input, double xpos, double ypos) {
         input.lastX = static_cast<float>(xpos);
         input.lastY = static_cast<float>(ypos);
     }
-    const float xoffset = static_cast<float>(xpos - input.lastX);
-    const float yoffset = static_cast<float>(input.lastY - ypos); // screen y grows downward
+    // Screen y grows downward; the player's sensitivity and inversion apply to the mouse alone.
+    const PlayerOptions& o = input.options;
+    const float xoffset = static_cast<float>(xpos - input.lastX) * o.mouseSensitivity;
+    const float yoffset = static_cast<float>(input.lastY - ypos) * (o.invertMouseY ? -1.0f : 1.0f) *
+                          o.mouseSensitivity;
     input.lastX = static_cast<float>(xpos);
     input.lastY = static_cast<float>(ypos);
     look(input, xoffset, yoffset);
@@ -105,13 +108,14 @@ void handlePad(InputState& input, const PadPoller& pad, const KeyPoller& keyboar
     const bool connected = pad.poll(state);
     const Outcome outcome = input.status != nullptr ? input.status->outcome : Outcome::Playing;
     const KeysAndPad keys(keyboard, input.pad);
+    input.pad.walkDeadZone = kWalkDeadZone * input.options.pad.deadZoneScale;
     input.pad.update(connected ? &state : nullptr, outcome,
                      [&](int key, int action) { handleKey(input, key, action, keys, window); });
     if (!connected || frozen(input) || input.camera == nullptr) {
         return;
     }
     // A hitch turns the view no further than it lets the cub walk.
-    const glm::vec2 turn = padLook(state, boundedFrameTime(deltaTime));
+    const glm::vec2 turn = padLook(state, boundedFrameTime(deltaTime), input.options.pad);
     const float degreesPerOffset = input.camera->mouseSensitivity;
     if ((turn.x != 0.0f || turn.y != 0.0f) && degreesPerOffset > 0.0f) {
         look(input, turn.x / degreesPerOffset, turn.y / degreesPerOffset);

@@ -1,16 +1,20 @@
 // Plays the real game headless along the way to the mother and saves drawn frames as PNG
 // screenshots: the spawn, the ramp, the room, its lamp and its way out, the climb and its edges,
-// the mother, the cowboy's corridor and the side branch, the walls by the spawn, a hit and both
-// outcome boards. Run it from the repo root under Xvfb:
+// the mother, the cowboy's corridor and the side branch, the walls by the spawn, a hit, both
+// outcome boards, and the pause menu with its options and controls screens. Run it from the repo
+// root under Xvfb:
 //   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1600x900x24" build/oskra_capture OUT_DIR
 #include "HeadlessGame.h"
 #include "HiddenGlContext.h"
+#include "app/GameMenu.h"
+#include "app/MenuRenderer.h"
 
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 #include <stb/stb_image_write.h>
 
 #include <cstdlib>
+#include <functional>
 #include <glm/vec2.hpp>
 #include <iostream>
 #include <string>
@@ -44,9 +48,13 @@ public:
         frames(2);
     }
 
-    // Draws one frame of the game and writes the window's pixels, top row first.
-    void shoot(const std::string& name) {
+    // Draws one frame of the game (and what goes over it) and writes the window's pixels, top row
+    // first.
+    void shoot(const std::string& name, const std::function<void()>& over = {}) {
         frames(1, true);
+        if (over) {
+            over();
+        }
         std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
@@ -62,11 +70,48 @@ public:
         std::cout << path << "  (cub at " << p.x << " " << p.y << " " << p.z << ")\n";
     }
 
+    // The pause menu over the paused mine, its sound options and the controls screen, steered
+    // with the keys as a player does.
+    void shootMenus() {
+        MenuRenderer renderer;
+        renderer.init(nullptr, std::cout);
+        GameMenu menu(game->input, game->settings, host_);
+        game->input.menu = &menu;
+        auto withMenu = [&] { renderer.draw(menu, "", 0.0f, kWidth, kHeight); };
+        tap(GLFW_KEY_2);
+        shoot("menu", withMenu);
+        tap(GLFW_KEY_DOWN);
+        tap(GLFW_KEY_DOWN);
+        tap(GLFW_KEY_ENTER); // Options
+        tap(GLFW_KEY_ENTER); // Sound
+        shoot("options", withMenu);
+        tap(GLFW_KEY_BACKSPACE);
+        tap(GLFW_KEY_BACKSPACE);
+        tap(GLFW_KEY_DOWN);
+        tap(GLFW_KEY_ENTER); // Controls
+        shoot("controls", withMenu);
+        tap(GLFW_KEY_2);
+        menu.update();
+        game->input.menu = nullptr;
+        renderer.shutDown();
+    }
+
     bool failed() const { return failed_; }
 
 private:
+    // The tool changes no choice, so nothing is ever saved.
+    class NoSaving : public MenuHost {
+    public:
+        void requestClose() override {}
+        void setFullscreen(bool, int, int) override {}
+        void setWindowSize(int, int) override {}
+        std::vector<std::pair<int, int>> windowSizes() const override { return {}; }
+        std::string saveChoices() override { return "the capture tool saves nothing"; }
+    };
+
     std::string outDir_;
     bool failed_ = false;
+    NoSaving host_;
 };
 
 // One picture on the way: where the cub walks from the previous one, where it then looks, and
@@ -115,6 +160,7 @@ int main(int argc, char** argv) {
     Tour tour(outDir);
     tour.frames(30);
     tour.shoot("spawn");
+    tour.shootMenus();
 
     const std::vector<View> toMother = {
         // Down the ramp from the hall, looking east into the room below.

@@ -1,5 +1,6 @@
 #include "HeadlessGame.h"
 
+#include "app/KeyRouting.h"
 #include "physics/Camera.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
@@ -71,7 +72,8 @@ void HeadlessGame::keyEvent(int key, int action) {
     } else {
         keys.press(key);
     }
-    handleKey(game->input, key, action, keys, *this);
+    // The window's own route: the player's bindings, the game's keys, then the menu if open.
+    routeKeyEvent(game->input, key, action, keys, *this);
 }
 
 void HeadlessGame::tap(int key) {
