@@ -60,6 +60,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         input.player = player.get();
     }
     checkFall(*level.status, player->position);
+    camera->elapse(deltaTime);
     level.renderer.updateMatrices(settings.brightness);
 
     if (options.draw) {
@@ -219,7 +220,10 @@ void Game::drawScene(Level& level) {
                                    level.shadowMap);
     if (!status.frozen) {
         if (!camera->eyeInsideCub) { // its shadow stays
+            // Dithered away as the eye comes too close to read it.
+            s.multipleLightShadowBones.setFloat("fade", camera->cubFade);
             character(m.bear, s.multipleLightShadowBones, player->modelMatrix);
+            s.multipleLightShadowBones.setFloat("fade", 0.0f);
         }
         character(m.oskra, s.multipleLightShadowBones, level.motherMatrix);
         character(m.cowboy, s.multipleLightShadowBones, level.run.cowboy.matrix);
