@@ -2,6 +2,7 @@
 // into the bloom target, bloom into the window, then the outcome, the sounds and the cowboy.
 #include "app/Game.h"
 #include "app/GameStatus.h"
+#include "app/InputHandling.h"
 #include "app/KeyPoller.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
@@ -279,6 +280,7 @@ void Game::restart(Level& level) {
     level.run.outcomeHandled = false;
     player->respawn();
     camera->resetFollowView();
+    forgetPointer(input);
     physx->resetTriggerState();
     level.status = std::make_unique<GameStatus>();
     input.status = level.status.get();

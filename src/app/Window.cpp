@@ -82,6 +82,7 @@ void Game::createWindow() {
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
     glfwSetCursorPosCallback(window, onCursorPos);
     glfwSetScrollCallback(window, onScroll);
+    glfwSetWindowFocusCallback(window, onWindowFocus);
     enableSceneDrawing();
 }
 
@@ -118,6 +119,10 @@ void onMouseButton(GLFWwindow* window, int button, int action, int) {
         glfwSetInputMode(window, GLFW_CURSOR,
                          input.cursorFree ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_DISABLED);
     }
+}
+
+void onWindowFocus(GLFWwindow* window, int) {
+    handleFocus(inputOf(window));
 }
 
 void pollGamepad(GLFWwindow* window, float deltaTime) {

@@ -262,4 +262,18 @@ TEST_F(CameraView, KeepsTheCubInViewAlongEveryRoute) {
     expectNoFaults();
 }
 
+TEST_F(CameraView, TheFirstCursorEventAfterARestartDoesNotTurnTheCamera) {
+    harness->walkRoute(std::vector<glm::vec2>{{-6.0f, -16.0f}}); // the mouse turned the camera
+    ASSERT_NE(camera().yaw, 1.2f);
+    harness->tap(GLFW_KEY_F2);
+    harness->frame();
+    EXPECT_EQ(camera().yaw, 1.2f);
+    // Wherever the pointer is now, its first report after the restart turns nothing.
+    handleCursor(harness->game->input, 5000.0, -3000.0);
+    EXPECT_EQ(camera().yaw, 1.2f);
+    EXPECT_EQ(camera().pitch, -31.7f);
+    handleCursor(harness->game->input, 5010.0, -3000.0);
+    EXPECT_FLOAT_EQ(camera().yaw, 2.2f);
+}
+
 } // namespace
