@@ -16,8 +16,9 @@ constexpr float kStartPitch = -31.7f;
 // A sphere round the cub's body (it stands 0.27 tall above its drawn position, nose to tail 0.5).
 constexpr float kCubBodyRadius = 0.3f;
 const glm::vec3 kCubBodyCentre{0.0f, 0.08f, 0.0f};
-// The camera's probe is this much larger than the near plane's reach.
-constexpr float kProbeMargin = 0.01f;
+// The camera's probe is this much larger than the near plane's reach (its start may overlap a
+// surface by up to 1 cm).
+constexpr float kProbeMargin = 0.015f;
 } // namespace
 
 Camera::Camera(Player& followed) : player(&followed) {

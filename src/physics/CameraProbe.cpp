@@ -12,8 +12,10 @@
 namespace {
 // The probe stops this far short of the surface it meets.
 constexpr float kProbeGap = 0.005f;
-// A probe put down inside surfaces is pushed out of the deepest one at a time, this often at most.
+// A probe put down inside surfaces is pushed out of the deepest one at a time, this often at most;
+// an overlap this shallow is left (the probe is that much larger than what it must keep clear).
 constexpr int kPushOutTries = 3;
+constexpr float kShallowOverlap = 0.01f;
 // Group and mask of every camera query: level, bodies and the camera's own walls.
 constexpr int kProbeMask =
     CollisionGroup::Level | CollisionGroup::Body | CollisionGroup::CameraBounds;
@@ -128,7 +130,7 @@ glm::vec3 Physx::probeStart(const glm::vec3& at, float radius) {
         probe.setWorldTransform(translation(start));
         DeepestOverlap overlap(&probe);
         scene->contactTest(&probe, overlap);
-        if (overlap.depth <= 0.0f) {
+        if (overlap.depth <= kShallowOverlap) {
             break;
         }
         const float push = overlap.depth + kProbeGap;
