@@ -1,12 +1,13 @@
 #pragma once
 // Where the follow camera's eye hangs. The eye sits on an arm from the cub, pointing back against
 // the player's view; what stands behind the cub shortens it. When what is left is too short to
-// read the cub by, the arm swings up over the cub (or, under something low, down) to the nearest
-// way that is long enough: a cub backed into a wall is seen from above instead of filling the
-// screen, and looking up puts the eye on the floor with the view tilted up. Only where no way is
-// long enough does the eye come close, and the cub fades. When the way clears, the arm eases back
-// by the frame's time (the same at any frame rate, a long frame counting as a short one), and
-// never through a surface. Pure logic: the physics world answers through the clearance function.
+// read the cub by, the arm swings up over the cub (or, under something low, down; or, behind a
+// post, round it) to the nearest way that is long enough: a cub backed into a wall is seen from
+// above instead of filling the screen, and looking up puts the eye on the floor with the view
+// tilted up. Only where no way is long enough does the eye come close, and the cub fades. When the
+// way clears, the arm eases back by the frame's time (the same at any frame rate, a long frame
+// counting as a short one), and never through a surface. Pure logic: the physics world answers
+// through the clearance function.
 #include <functional>
 #include <glm/vec3.hpp>
 
@@ -20,6 +21,7 @@ struct ArmView {
     glm::vec3 front{1.0f, 0.0f, 0.0f}; // unit view direction
     float length = 0.0f;               // of the arm: from its origin to the eye
     float raise = 0.0f;                // degrees the arm swung up (down if negative)
+    float turn = 0.0f;                 // degrees the arm turned round the cub from the yaw
 };
 
 class CameraArm {
@@ -49,5 +51,6 @@ public:
 private:
     bool placed_ = false;
     float raise_ = 0.0f;
+    float turn_ = 0.0f;
     float length_ = 0.0f;
 };

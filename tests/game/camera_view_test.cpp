@@ -262,6 +262,36 @@ TEST_F(CameraView, KeepsTheCubInViewAlongEveryRoute) {
     expectNoFaults();
 }
 
+// Where players found the camera at its worst: the cub's rear filling the screen under the timber
+// sets, a post covering the view at the ramp's top, the eye on the floor by the crates, the view
+// of only floor or from under the path at the top of the slope, the eye outside the level behind
+// the side branch's fence, the cub gone at the climb's fence end.
+struct Place {
+    const char* name;
+    glm::vec3 foot; // the cub is put down here and settles onto the floor
+};
+const Place kPlacesPlayersMet[] = {
+    {"the ramp, under the timber sets", {5.4f, 9.9f, -13.0f}},
+    {"the ramp's top, by the timber post", {0.9f, 11.7f, -14.9f}},
+    {"near the crates", {-5.3f, 12.2f, -12.3f}},
+    {"the top of the slope from the room to the hall", {-0.2f, 12.1f, -13.0f}},
+    {"the side branch's fence", {1.95f, 12.2f, -24.0f}},
+    {"the climb's fence end", {16.4f, 13.3f, 15.6f}},
+};
+
+TEST_F(CameraView, KeepsTheCubInViewAtThePlacesPlayersMet) {
+    for (const Place& place : kPlacesPlayersMet) {
+        putCubDown(place.foot);
+        const glm::vec3 cub = harness->cubPosition();
+        ASSERT_LT(glm::length(glm::vec2(cub.x - place.foot.x, cub.z - place.foot.z)), 0.05f)
+            << place.name;
+        ASSERT_LT(std::abs(cub.y - place.foot.y), 0.5f) << place.name << " is not on a floor";
+        lookAround(place.name);
+    }
+    EXPECT_EQ(views, 6 * 8 * 7);
+    expectNoFaults();
+}
+
 TEST_F(CameraView, TheFirstCursorEventAfterARestartDoesNotTurnTheCamera) {
     harness->walkRoute(std::vector<glm::vec2>{{-6.0f, -16.0f}}); // the mouse turned the camera
     ASSERT_NE(camera().yaw, 1.2f);
