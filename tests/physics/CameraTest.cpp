@@ -98,6 +98,31 @@ TEST(Camera, TheEyeTrailsTheCubAndSwingsUpOverItWhenAWallStandsClose) {
     expectNear(world.player.forwardAxis, {-1.0f, 0.0f, 0.0f}, 1e-5f);
 }
 
+TEST(Camera, BoxedInTheCubFadesAsTheEyeComesCloseAndHidesOnceTheEyeIsInIt) {
+    struct Case {
+        float halfSize; // of the room round the cub, walls, floor and ceiling
+        bool hidden;
+        float leastFade;
+    };
+    for (const Case& c : {Case{0.3f, true, 1.0f}, Case{0.7f, false, 0.05f}}) {
+        TestWorld world;
+        const float h = c.halfSize;
+        world.addLevel({boxModel({-h - 0.1f, -0.1f, -h - 0.1f}, {h + 0.1f, 0.0f, h + 0.1f}),
+                        boxModel({-h - 0.1f, 2 * h, -h - 0.1f}, {h + 0.1f, 2 * h + 0.1f, h + 0.1f}),
+                        boxModel({-h - 0.1f, 0.0f, -h - 0.1f}, {-h, 2 * h, h + 0.1f}),
+                        boxModel({h, 0.0f, -h - 0.1f}, {h + 0.1f, 2 * h, h + 0.1f}),
+                        boxModel({-h, 0.0f, -h - 0.1f}, {h, 2 * h, -h}),
+                        boxModel({-h, 0.0f, h}, {h, 2 * h, h + 0.1f})});
+        world.placeCub({0.0f, 0.0f, 0.0f});
+        Camera camera(world.player);
+        camera.physics = &world.physx;
+        camera.viewMatrix();
+        EXPECT_EQ(camera.eyeInsideCub, c.hidden) << h;
+        EXPECT_GE(camera.cubFade, c.leastFade) << h;
+        EXPECT_LT(glm::length(camera.position - cubMiddle(world.player)), 2.0f * h) << h;
+    }
+}
+
 TEST(Camera, LookingUpRestsTheEyeOnTheFloorAndTiltsTheViewUp) {
     TestWorld world;
     world.addLevel({floorModel()});
