@@ -89,10 +89,10 @@ struct Place {
     float pitch;
 };
 const Place kPlaces[] = {
-    {"place-ramp-timber-sets", {5.4f, 9.9f, -13.0f}, 0.0f, -25.0f},
+    {"place-ramp-timber-sets", {5.4f, 9.9f, -13.0f}, 1.2f, -15.0f},
     {"place-ramp-top-post", {0.9f, 11.7f, -14.9f}, 135.0f, -15.0f},
-    {"place-crates", {-5.3f, 12.2f, -12.3f}, -90.0f, -31.7f},
-    {"place-slope-top", {-0.2f, 12.1f, -13.0f}, 180.0f, 10.0f},
+    {"place-crates", {-5.3f, 12.2f, -12.3f}, -90.0f, 20.0f},
+    {"place-slope-top", {-0.2f, 12.1f, -13.0f}, 90.0f, 0.0f},
     {"place-branch-fence", {1.95f, 12.2f, -24.0f}, 180.0f, -31.7f},
     {"place-climb-fence-end", {16.4f, 13.3f, 15.6f}, 180.0f, -31.7f},
 };
