@@ -3,6 +3,7 @@
 // the cub, the cub never fills more than a third of the screen and is never hidden while the
 // player looks level or down.
 #include "assets/skinned_pose.h"
+#include "model/Model.h"
 #include "physics/Camera.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
@@ -12,11 +13,13 @@
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
+#include <cstdlib>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -60,6 +63,37 @@ protected:
     void putCubDown(const glm::vec3& foot) {
         physx().playerController->setPosition(glm::dvec3(foot) + glm::dvec3(0.0, 0.251, 0.0));
         harness->frames(30); // standing still: it drops onto the floor and stays
+    }
+
+    // Walls, floor and ceiling round a cube of this half size standing on the floor at foot,
+    // added to the physics world only.
+    void boxIn(const glm::vec3& foot, float h) {
+        const float t = 0.1f;
+        const glm::vec3 lows[] = {{-h - t, -t, -h - t}, {-h - t, 2 * h, -h - t},
+                                  {-h - t, 0, -h - t},  {h, 0, -h - t},
+                                  {-h, 0, -h - t},      {-h, 0, h}};
+        const glm::vec3 highs[] = {{h + t, 0, h + t},  {h + t, 2 * h + t, h + t},
+                                   {-h, 2 * h, h + t}, {h + t, 2 * h, h + t},
+                                   {h, 2 * h, -h},     {h, 2 * h, h + t}};
+        std::vector<Model> walls;
+        for (int i = 0; i < 6; ++i) {
+            Mesh mesh;
+            const glm::vec3 lo = foot + lows[i];
+            const glm::vec3 hi = foot + highs[i];
+            for (int c = 0; c < 8; ++c) {
+                Vertex v;
+                v.position =
+                    glm::vec3(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z);
+                mesh.vertices.push_back(v);
+            }
+            mesh.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+            Model model;
+            model.meshes.push_back(mesh);
+            model.faceCount = 12;
+            walls.push_back(std::move(model));
+        }
+        physx().createStaticCollision(walls);
     }
 
     // The first solid surface (level or movable body) on the segment, as the cub's and the
@@ -304,6 +338,65 @@ TEST_F(CameraView, TheFirstCursorEventAfterARestartDoesNotTurnTheCamera) {
     EXPECT_EQ(camera().pitch, -31.7f);
     handleCursor(harness->game->input, 5010.0, -3000.0);
     EXPECT_FLOAT_EQ(camera().yaw, 2.2f);
+}
+
+// Pixels whose colour differs by more than a few steps in any channel.
+int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    int count = 0;
+    for (size_t i = 0; i + 2 < a.size(); i += 3) {
+        bool differs = false;
+        for (size_t k = 0; k < 3; ++k) {
+            differs = differs || std::abs(int(a[i + k]) - int(b[i + k])) > 4;
+        }
+        count += differs ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(CameraView, AnEyeInsideTheCubHidesItAndAClearViewShowsIt) {
+    harness.reset();
+    harness = std::make_unique<GameHarness>(kSharedWindowWidth, kSharedWindowHeight);
+    // Without shadows: the hidden cub's shadow stays, and would tell its place in the pictures.
+    harness->game->settings.shadow = false;
+    Camera& camera = *harness->game->camera;
+    Player& cub = *harness->game->player;
+    // Boxed in by walls a little wider than the cub, which only the physics world holds (so the
+    // pictures show the level), the eye has nowhere to go but into the cub.
+    const glm::vec3 foot(-6.0f, 12.0f, -14.0f);
+    boxIn(foot, 0.3f);
+    camera.yaw = 1.2f;
+    camera.pitch = 0.0f;
+    camera.updateVectors();
+    putCubDown(foot);
+    camera.viewMatrix();
+    EXPECT_LT(glm::length(harness->cubPosition() - camera.position), 0.45f);
+    EXPECT_TRUE(camera.eyeInsideCub);
+    harness->frame(true);
+    ASSERT_TRUE(camera.eyeInsideCub);
+    const std::vector<unsigned char> hidden = readWindow();
+
+    // The same eye, held there by the free camera, sees the cub's body from inside when it is
+    // drawn, and what the game drew when the cub stands out of sight.
+    harness->game->input.freeCamera = true;
+    harness->frame(true);
+    ASSERT_FALSE(camera.eyeInsideCub);
+    const std::vector<unsigned char> drawn = readWindow();
+    const glm::vec3 outOfSight(-4.3f, 15.5f, 26.2f); // on the mother's plateau, far to the side
+    cub.position = cub.previousPosition = outOfSight;
+    harness->frame(true);
+    const std::vector<unsigned char> away = readWindow();
+    harness->game->input.freeCamera = false;
+
+    const int pixels = kSharedWindowWidth * kSharedWindowHeight;
+    EXPECT_GT(differingPixels(hidden, drawn), pixels / 10) << "the drawn cub is hardly seen";
+    EXPECT_LT(differingPixels(hidden, away), pixels / 1000) << "the cub was drawn for the eye";
+
+    camera.resetFollowView();
+    putCubDown({-9.27f, 12.1f, -15.95f}); // the spawn, with the start view
+    camera.viewMatrix();
+    const glm::vec3 middle = harness->cubPosition() + glm::vec3(0.0f, 0.08f, 0.0f);
+    EXPECT_NEAR(glm::length(middle - camera.position), 3.0f, 1e-4f);
+    EXPECT_FALSE(camera.eyeInsideCub);
 }
 
 } // namespace
