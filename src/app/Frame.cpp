@@ -2,6 +2,7 @@
 // pass, the lit scene into the bloom target, bloom into the window, then the outcome and sounds.
 #include "app/FramebufferFit.h"
 #include "app/Game.h"
+#include "app/InputHandling.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "physics/Camera.h"
@@ -61,6 +62,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     followFramebuffer(input, settings, level.renderer, *camera, glSizeLimits);
     // A hit or a meal of this frame's steps shows in this frame's picture.
     reactToLifeChange(level.run, *level.status, input, level.sounds, deltaTime);
+    camera->elapse(deltaTime);
     level.renderer.updateMatrices(settings.brightness);
 
     if (options.draw) {
@@ -234,7 +236,10 @@ void Game::drawScene(Level& level) {
                                    level.shadowMap);
     if (charactersShown) {
         if (!camera->eyeInsideCub) { // its shadow stays
+            // Dithered away as the eye comes too close to read it.
+            s.multipleLightShadowBones.setFloat("fade", camera->cubFade);
             character(m.bear, s.multipleLightShadowBones, player->modelMatrix);
+            s.multipleLightShadowBones.setFloat("fade", 0.0f);
         }
         character(m.oskra, s.multipleLightShadowBones, level.motherMatrix);
         character(m.cowboy, s.multipleLightShadowBones, level.run.cowboyMatrix());
@@ -293,6 +298,7 @@ void Game::restart(Level& level) {
     level.run.outcomeHandled = false;
     player->respawn();
     camera->resetFollowView();
+    forgetPointer(input);
     physx->resetTriggerState();
     level.status = std::make_unique<GameStatus>();
     input.status = level.status.get();

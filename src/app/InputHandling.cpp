@@ -16,7 +16,9 @@ bool playing(const InputState& input) {
     return input.status == nullptr || input.status->outcome == Outcome::Playing;
 }
 
-bool frozen(const InputState& input) { return input.status != nullptr && input.status->frozen; }
+bool frozen(const InputState& input) {
+    return input.status != nullptr && input.status->frozen;
+}
 
 // Mouse look and the pad's look share this: same pitch limits, same free-camera rule.
 void look(InputState& input, float xoffset, float yoffset) {
@@ -42,6 +44,7 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
     if (key == GLFW_KEY_F1 && action == GLFW_PRESS) {
         input.fullscreen = !input.fullscreen;
         window.setFullscreen(input.fullscreen, input.width, input.height);
+        forgetPointer(input);
     } else if (key == GLFW_KEY_F2 && action == GLFW_PRESS) {
         input.restartRequested = true;
     }
@@ -102,6 +105,14 @@ void handleCursor(InputState& input, double xpos, double ypos) {
     look(input, xoffset, yoffset);
 }
 
+void forgetPointer(InputState& input) {
+    input.firstMouse = true;
+}
+
+void handleFocus(InputState& input) {
+    forgetPointer(input);
+}
+
 void handlePad(InputState& input, const PadPoller& pad, const KeyPoller& keyboard,
                WindowControl& window, float deltaTime) {
     PadState state;
@@ -134,6 +145,7 @@ bool handleMouseButton(InputState& input, int button, int action, std::ostream& 
         return false;
     }
     input.cursorFree = !input.cursorFree;
+    forgetPointer(input);
     out << (input.cursorFree ? "cursor true" : "cursor false") << std::endl;
     return true;
 }

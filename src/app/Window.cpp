@@ -91,6 +91,7 @@ void Game::createWindow() {
     glfwGetFramebufferSize(window, &input.framebufferWidth, &input.framebufferHeight);
     glfwSetCursorPosCallback(window, onCursorPos);
     glfwSetScrollCallback(window, onScroll);
+    glfwSetWindowFocusCallback(window, onWindowFocus);
     enableSceneDrawing();
 }
 
@@ -132,6 +133,10 @@ void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
         glfwSetInputMode(window, GLFW_CURSOR,
                          input.cursorFree ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_DISABLED);
     }
+}
+
+void onWindowFocus(GLFWwindow* window, int) {
+    handleFocus(inputOf(window));
 }
 
 void pollGamepad(GLFWwindow* window, float deltaTime) {

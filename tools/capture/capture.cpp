@@ -9,6 +9,9 @@
 #include "app/GameMenu.h"
 #include "app/MenuRenderer.h"
 
+#include "physics/Camera.h"
+#include "physics/Physx.h"
+
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 #include <stb/stb_image_write.h>
@@ -123,6 +126,37 @@ struct View {
     float lookDown;
 };
 
+// Where players found the follow camera at its worst, with the way they were looking.
+struct Place {
+    const char* name;
+    glm::vec3 foot;
+    float yaw;
+    float pitch;
+};
+const Place kPlaces[] = {
+    {"place-ramp-timber-sets", {5.4f, 9.9f, -13.0f}, 1.2f, -15.0f},
+    {"place-ramp-top-post", {0.9f, 11.7f, -14.9f}, 135.0f, -15.0f},
+    {"place-crates", {-5.3f, 12.2f, -12.3f}, -90.0f, 20.0f},
+    {"place-slope-top", {-0.2f, 12.1f, -13.0f}, 90.0f, 0.0f},
+    {"place-branch-fence", {1.95f, 12.2f, -24.0f}, 180.0f, -31.7f},
+    {"place-climb-fence-end", {16.4f, 13.3f, 15.6f}, 180.0f, -31.7f},
+};
+
+// Puts the cub down at each place, turns the camera the way the player looked and takes its
+// picture.
+void shootPlaces(Tour& tour) {
+    for (const Place& place : kPlaces) {
+        tour.game->physx->playerController->setPosition(glm::dvec3(place.foot) +
+                                                        glm::dvec3(0.0, 0.251, 0.0));
+        tour.frames(30);
+        tour.game->camera->yaw = place.yaw;
+        tour.game->camera->pitch = place.pitch;
+        tour.game->camera->updateVectors();
+        tour.frames(2);
+        tour.shoot(place.name);
+    }
+}
+
 // Walks each view's leg and takes its picture; false at the first leg the cub cannot finish.
 bool tourViews(Tour& tour, const std::vector<View>& views) {
     for (const View& view : views) {
@@ -158,6 +192,10 @@ int main(int argc, char** argv) {
     std::system(("mkdir -p '" + outDir + "'").c_str());
 
     Tour tour(outDir);
+    if (argc > 2 && std::string(argv[2]) == "places") {
+        shootPlaces(tour);
+        return tour.failed() ? 1 : 0;
+    }
     tour.frames(30);
     tour.shoot("spawn");
     tour.shootMenus();
