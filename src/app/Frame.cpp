@@ -41,6 +41,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     } else {
         updateFrameTime();
     }
+    poseTime = options.poseTime >= 0.0 ? options.poseTime : glfwGetTime();
 
     // 4. The cub moves, the cowboy walks, then the world steps, once per fixed physics step the
     //    frame reaches into; triggers change life here. The free camera flies by the frame's own
@@ -78,10 +79,9 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
             level.renderer.isVisible(*tested, kIdentity, input.cullingOff);
         }
         if (!level.status->frozen) {
-            const double now = glfwGetTime();
-            level.models.bear.evaluatePose(now);
-            level.models.oskra.evaluatePose(now);
-            level.models.cowboy.evaluatePose(now);
+            level.models.bear.evaluatePose(poseTime);
+            level.models.oskra.evaluatePose(poseTime);
+            level.models.cowboy.evaluatePose(poseTime);
         }
         markersAndFood(level, false);
     }
@@ -166,14 +166,13 @@ void Game::drawScene(Level& level) {
     };
     // Paused, the characters stay in view in the pose they stopped in; an outcome board hides them.
     const bool charactersShown = !status.frozen || status.outcome == Outcome::Playing;
-    auto character = [&status](AnimatedModel& model, const Shader& shader,
-                               const glm::mat4& matrix) {
+    auto character = [&status, this](AnimatedModel& model, const Shader& shader,
+                                     const glm::mat4& matrix) {
         model.refreshBoneLocations(shader);
-        if (status.frozen) {
-            model.drawHeldPose(shader, matrix);
-        } else {
-            model.draw(shader, matrix);
+        if (!status.frozen) {
+            model.evaluatePose(poseTime);
         }
+        model.drawHeldPose(shader, matrix);
     };
 
     fitBloomTargets(level.bloom, renderer);

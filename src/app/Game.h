@@ -22,6 +22,9 @@ struct Level;
 struct FrameOptions {
     bool draw = true;
     float fixedDeltaTime = -1.0f; // below 0: the window library's clock
+    // The time the characters are posed at; below 0: the window library's clock. A simulated
+    // run poses them on its own clock, so its drawn frames do not depend on the machine's speed.
+    double poseTime = -1.0;
 };
 
 struct Game {
@@ -33,6 +36,7 @@ struct Game {
     float shadowNear = 0.0f; // a near plane of 0, not 0.1, for the shadow cube map
     float shadowFar = 100.0f;
     float deltaTime = 0.0f;
+    double poseTime = 0.0; // this frame's time for the characters' poses
     float lastFrame = 0.0f;
     Settings settings;
     std::string settingsFile;                // the file the settings were read from

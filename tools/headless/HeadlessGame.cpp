@@ -57,10 +57,7 @@ void HeadlessGame::setUpLevel() {
 
 void HeadlessGame::frameOf(float seconds, bool draw) {
     clockSeconds += seconds;
-    // Characters are posed at the window library's time: run it on the simulated clock too, so a
-    // drawn frame is the same however long the machine took to get there.
-    glfwSetTime(clockSeconds);
-    game->frame(*level, keys, FrameOptions{draw, seconds});
+    game->frame(*level, keys, FrameOptions{draw, seconds, clockSeconds});
 }
 
 void HeadlessGame::frames(int count, bool draw) {
