@@ -1,5 +1,6 @@
 // One frame of the game, in order: input and physics, the rules, the shadow pass, the lit scene
 // into the bloom target, bloom into the window, then the outcome, the sounds and the cowboy.
+#include "app/DemoSession.h"
 #include "app/Game.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
@@ -30,6 +31,9 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     if (window != nullptr && options.draw) {
         glfwSwapInterval(input.vsync ? 1 : 0);
     }
+    if (options.demo != nullptr) {
+        input.restartRequested = options.demo->restartNow(input.restartRequested);
+    }
     if (input.restartRequested) {
         restart(level);
     }
@@ -46,7 +50,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         if (input.freeCamera) {
             camera->flyStep(keys, boundedFrameTime(deltaTime));
         }
-        runFrameSteps(*physx, *player, keys, deltaTime, !input.freeCamera);
+        runFrameSteps(*physx, *player, keys, deltaTime, !input.freeCamera, {}, options.demo);
     }
     if (window != nullptr) {
         refreshInputState();

@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include "app/DemoSession.h"
 #include "app/GlfwKeyPoller.h"
 #include "app/Level.h"
 #include "app/Window.h"
@@ -46,17 +47,22 @@ void Game::refreshInputState() {
     glfwSetScrollCallback(window, onScroll);
 }
 
-void Game::run() {
+void Game::run(DemoRun* demo) {
     // Lives for the whole run; its GL objects go with the context at the end.
     auto level = std::make_unique<Level>();
     setUpLevel(*level, true);
     if (!glfwWindowShouldClose(window)) {
         do {
             const GlfwKeyPoller keyboard(window);
-            frame(*level, KeysAndPad(keyboard, input.pad), FrameOptions{});
+            frame(*level, KeysAndPad(keyboard, input.pad), FrameOptions{true, -1.0f, demo});
             glfwSwapBuffers(window);
             glfwPollEvents();
             pollGamepad(window, deltaTime);
+            const GameStatus& status = *level->status;
+            if (demo != nullptr &&
+                demo->over(status.frozen && status.outcome != Outcome::Playing)) {
+                glfwSetWindowShouldClose(window, GLFW_TRUE);
+            }
         } while (!glfwWindowShouldClose(window));
     }
     shutDown(*level);

@@ -12,6 +12,7 @@
 struct GLFWwindow;
 class btRigidBody;
 class Camera;
+class DemoRun;
 class KeyPoller;
 class Physx;
 class Player;
@@ -22,6 +23,7 @@ struct Level;
 struct FrameOptions {
     bool draw = true;
     float fixedDeltaTime = -1.0f; // below 0: the window library's clock
+    DemoRun* demo = nullptr;      // a demo being recorded or played, step by step
 };
 
 struct Game {
@@ -41,7 +43,7 @@ struct Game {
 
     // Opens the window and its GL context; on failure prints the reason and ends the process.
     void createWindow();
-    void run();
+    void run(DemoRun* demo = nullptr);
     void updateFrameTime();
     void refreshInputState();
 

@@ -56,7 +56,7 @@ void HeadlessGame::setUpLevel() {
 
 void HeadlessGame::frameOf(float seconds, bool draw) {
     clockSeconds += seconds;
-    game->frame(*level, keys, FrameOptions{draw, seconds});
+    game->frame(*level, keys, FrameOptions{draw, seconds, demo});
 }
 
 void HeadlessGame::frames(int count, bool draw) {
