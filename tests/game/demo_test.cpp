@@ -2,6 +2,7 @@
 // the same steps to the same hashes of the simulation's state, and a replay that goes another way
 // stops at the first hash that differs.
 #include "app/DemoSession.h"
+#include "physics/Camera.h"
 #include "physics/GameStatus.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
@@ -44,8 +45,7 @@ struct Replay {
 
 // Plays the demo at the given frame rate as the game's loop does, until it says it is over. A
 // live key held all along must not reach the cub.
-Replay play(const DemoFile& demo, float fps, int liveKey = 0) {
-    GameHarness h;
+Replay playIn(GameHarness& h, const DemoFile& demo, float fps, int liveKey = 0) {
     DemoPlayer player(worldOf(h), demo);
     h.demo = &player;
     h.frameTime = 1.0f / fps;
@@ -59,8 +59,14 @@ Replay play(const DemoFile& demo, float fps, int liveKey = 0) {
             break;
         }
     }
+    h.demo = nullptr;
     return Replay{player.failed(), player.report(), player.checksPassed(), h.status().outcome,
                   h.status().life};
+}
+
+Replay play(const DemoFile& demo, float fps, int liveKey = 0) {
+    GameHarness h;
+    return playIn(h, demo, fps, liveKey);
 }
 
 class Demos : public GlTest {
@@ -70,6 +76,26 @@ protected:
         return demo;
     }
 };
+
+// The playthrough of the whole level: the demo the game ships walks from the spawn to the mother.
+TEST_F(Demos, TheShippedRouteDemoWinsAtFullLife) {
+    std::string error;
+    const std::optional<DemoFile> demo = readDemoFile("Assets/demos/route.demo", error);
+    ASSERT_TRUE(demo.has_value()) << error;
+    GameHarness h;
+    const Replay r = playIn(h, *demo, 60.0f);
+    EXPECT_FALSE(r.failed) << r.report;
+    EXPECT_EQ(r.checks, demo->checks.size());
+    EXPECT_EQ(r.report, "Demo played: " + std::to_string(demo->steps.size()) + " steps, " +
+                            std::to_string(demo->checks.size()) + " hashes equal");
+    EXPECT_EQ(h.status().outcome, Outcome::Won) << h.cubPosition().x << " " << h.cubPosition().z;
+    EXPECT_TRUE(h.status().frozen);
+    EXPECT_EQ(h.status().life, 100);
+    h.frame(); // the win board's view is taken in the frame after the outcome
+    EXPECT_EQ(h.game->camera->position, glm::vec3(-6.0f, -10.0f, 0.0f));
+    EXPECT_TRUE(h.level->sounds.win.playing());
+    EXPECT_FALSE(h.level->sounds.music.playing());
+}
 
 TEST_F(Demos, ARunRecordedAt60ReplaysToTheSameHashesAtEveryFrameRate) {
     const DemoFile& demo = routeAt60();
