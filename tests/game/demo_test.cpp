@@ -139,6 +139,33 @@ TEST_F(Demos, AReplayThatGoesAnotherWayStopsAtTheFirstHashThatDiffers) {
     }
 }
 
+// Jumps are timed: a new one needs a second since the last began. A replay times them by its steps,
+// so every frame rate starts the same jumps on the same steps.
+TEST_F(Demos, TimedJumpsReplayOnTheSameSteps) {
+    DemoFile demo;
+    {
+        GameHarness h;
+        DemoRecorder recorder(worldOf(h));
+        h.demo = &recorder;
+        h.frames(60);
+        h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
+        // Space tapped every second on the dot, right at the rule's edge.
+        for (int i = 0; i < 6; ++i) {
+            h.keyEvent(GLFW_KEY_SPACE, GLFW_PRESS);
+            h.frames(12);
+            h.keyEvent(GLFW_KEY_SPACE, GLFW_RELEASE);
+            h.frames(48);
+        }
+        h.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+        demo = recorder.finish();
+    }
+    for (float fps : {20.0f, 144.0f, 2000.0f}) {
+        const Replay r = play(demo, fps);
+        EXPECT_FALSE(r.failed) << fps << ": " << r.report;
+        EXPECT_EQ(r.checks, demo.checks.size()) << fps;
+    }
+}
+
 TEST_F(Demos, ARestartIsReplayedWhereTheRecordedRunRestarted) {
     const std::vector<glm::vec2> intoTheHall = {
         {-4.0f, -15.0f}, {-2.077f, -13.686f}, {-0.6f, -13.5f}};
