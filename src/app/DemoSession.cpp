@@ -5,6 +5,7 @@
 #include "physics/Physx.h"
 #include "physics/Player.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <glm/mat4x4.hpp>
 
 namespace {
@@ -26,6 +27,13 @@ uint64_t simulationHash(const DemoWorld& world) {
                 hash = fnv1a(&pose[0][0], sizeof(float) * 16, hash);
             }
         }
+    }
+    // The cowboy, by his hurt box: it stands where his last step left him.
+    if (const btCollisionObject* cowboy = world.physx->movingHazardTrigger) {
+        const btVector3& at = cowboy->getWorldTransform().getOrigin();
+        const float where[3] = {static_cast<float>(at.x()), static_cast<float>(at.y()),
+                                static_cast<float>(at.z())};
+        hash = fnv1a(where, sizeof where, hash);
     }
     const GameStatus* status = world.physx->status;
     if (status != nullptr) {

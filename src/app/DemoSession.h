@@ -16,7 +16,7 @@ class Physx;
 class Player;
 struct GameStatus;
 
-// What the simulation is: the cub, the movable bodies, life and outcome.
+// What the simulation is: the cub, the movable bodies, the cowboy, life and outcome.
 struct DemoWorld {
     Physx* physx = nullptr;
     Player* player = nullptr;
