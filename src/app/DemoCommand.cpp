@@ -37,9 +37,14 @@ int runWithDemo(Game& game, const DemoRequest& request, std::ostream& out) {
         game.run();
         return 0;
     case DemoRequest::Mode::Record: {
+        // A run that could never be saved is refused before it is played.
+        std::string error;
+        if (!writeDemoFile(request.path, DemoFile{}, error)) {
+            out << "ERROR: Demo \"" << request.path << "\" " << error << std::endl;
+            return 1;
+        }
         DemoRecorder recorder(world);
         game.run(&recorder);
-        std::string error;
         const DemoFile& demo = recorder.finish();
         if (!writeDemoFile(request.path, demo, error)) {
             out << "ERROR: Demo \"" << request.path << "\" " << error << std::endl;

@@ -5,6 +5,7 @@
 #include "app/DemoFile.h"
 #include "support/TestUtil.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -49,6 +50,12 @@ TEST_F(DemoBinary, ARunRecordedInTheGameReplaysInTheGame) {
         << recorded;
     const std::string steps = m[1];
     EXPECT_GT(std::stoi(steps), 60);
+    std::string error;
+    const std::optional<DemoFile> demo = readDemoFile(scratch.path() + "/run.demo", error);
+    ASSERT_TRUE(demo.has_value()) << error;
+    const size_t walking = std::count_if(demo->steps.begin(), demo->steps.end(),
+                                         [](const DemoStep& s) { return s.keys == 1; });
+    EXPECT_GT(walking, 60u) << "W alone held in the window for 3 s";
 
     std::string played;
     const int status = run(xvfbRun("-screen 0 640x480x24") + " " + game("--play run.demo"), played);
@@ -90,6 +97,13 @@ TEST_F(DemoBinary, ABadDemoIsRefusedInOneLineBeforeTheWindowOpens) {
         EXPECT_EQ(output.find("GLFW"), std::string::npos) << c.name << ": " << output;
     }
     std::string output;
+    // A demo that could not be saved is refused before the run, not after it.
+    EXPECT_EQ(run("env -u DISPLAY " + game("--record no/such/folder/run.demo"), output), 1);
+    EXPECT_NE(output.find("ERROR: Demo \"" + scratch.path() +
+                          "/no/such/folder/run.demo\" cannot be written\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("GLFW"), std::string::npos) << output;
     EXPECT_EQ(run(game("--play"), output), 2);
     EXPECT_NE(output.find("usage: oskra [--record FILE | --play FILE]"), std::string::npos);
 }
