@@ -178,8 +178,23 @@ float shadowAmount(vec3 fragPos, vec3 normal)
     return shadow * 0.125;
 }
 
+// How far the character is faded out (0 not at all ... 1 gone): the cub when the camera must come
+// closer than reads well. Whole pixels are dropped in a 4 x 4 ordered pattern, so it needs no
+// blending and no sorting against the level.
+uniform float fade;
+
+bool ditheredAway(vec2 pixel)
+{
+    const float order[16] = float[](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
+                                    3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+    ivec2 cell = ivec2(mod(pixel, 4.0));
+    return fade > (order[cell.y * 4 + cell.x] + 0.5) / 16.0;
+}
+
 void main()
 {
+    if (fade > 0.0 && ditheredAway(gl_FragCoord.xy))
+        discard;
     vec3 albedo = texture(texture_diffuse1, TexCoords).rgb;
     vec3 normal = normalize(Normal);
     Lighting light = lamps(FragPos, normal, albedo, albedo);

@@ -8,6 +8,7 @@
 #include "app/Game.h"
 #include "app/Level.h"
 #include "app/Soundtrack.h"
+#include "physics/Camera.h"
 #include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
@@ -218,7 +219,13 @@ void BM_ResidentMemoryAfterSetUp(benchmark::State& state, const StartUp* s) {
     state.SetLabel("goal VmRSS < 400 MB");
 }
 
-void BM_SimulatedFrame(benchmark::State& state, Game* game, Level* level) {
+// With cameraSweep false the camera is cut off from the physics world: it places the eye on its
+// arm without asking the world anything, which shows what the camera's queries cost a frame.
+void BM_SimulatedFrame(benchmark::State& state, Game* game, Level* level, bool cameraSweep) {
+    Physx* const world = game->camera->physics;
+    if (!cameraSweep) {
+        game->camera->physics = nullptr;
+    }
     HeldKeys keys;
     keys.press(GLFW_KEY_W);
     const FrameOptions options{false, kFrameStep};
@@ -235,6 +242,7 @@ void BM_SimulatedFrame(benchmark::State& state, Game* game, Level* level) {
         game->frame(*level, keys, options);
         walked += glm::distance(before, game->player->position);
     }
+    game->camera->physics = world;
     state.counters["restarts"] = static_cast<double>(restarts);
     state.counters["metres_per_frame"] =
         benchmark::Counter(walked, benchmark::Counter::kAvgIterations);
@@ -286,11 +294,15 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ResidentMemoryAfterSetUp", BM_ResidentMemoryAfterSetUp, &startUp)
         ->Iterations(1);
-    benchmark::RegisterBenchmark("SimulatedFrame", BM_SimulatedFrame, game, level.get())
-        ->Unit(benchmark::kMicrosecond)
-        ->MinTime(0.3)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    for (const bool cameraSweep : {true, false}) {
+        benchmark::RegisterBenchmark(cameraSweep ? "SimulatedFrame"
+                                                 : "SimulatedFrameWithoutCameraSweep",
+                                     BM_SimulatedFrame, game, level.get(), cameraSweep)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.3)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,12 +1,15 @@
 // The settings reader: whatever the file holds, the window and the renderer get values they can
 // use.
 #include "FuzzSupport.h"
+#include "app/InputState.h"
+#include "app/PlayerOptions.h"
 #include "app/Settings.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = writeInput(data, size, "settings.ini");
@@ -17,6 +20,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.refreshRate < 0 || !std::isfinite(b) || b < 0.0f || s.brightness.y != b ||
         s.brightness.z != b) {
         std::abort();
+    }
+    // The options menu's choices from the same text stay in the ranges the menu offers, and no
+    // two actions ever share a key.
+    InputState input;
+    readPlayerOptions(std::string(reinterpret_cast<const char*>(data), size), input, out);
+    const PlayerOptions& o = input.options;
+    for (float v : {input.volume, o.musicVolume, o.effectsVolume}) {
+        if (!(v >= 0.0f && v <= 1.0f)) {
+            std::abort();
+        }
+    }
+    if (!(o.mouseSensitivity >= kMinMouseSensitivity &&
+          o.mouseSensitivity <= kMaxMouseSensitivity) ||
+        !(o.pad.lookRate >= kMinPadLookRate && o.pad.lookRate <= kMaxPadLookRate) ||
+        !(o.pad.deadZoneScale >= kMinDeadZoneScale && o.pad.deadZoneScale <= kMaxDeadZoneScale)) {
+        std::abort();
+    }
+    for (int i = 0; i < kKeyActionCount; ++i) {
+        const int key = o.keys.keyFor(static_cast<KeyAction>(i));
+        if (isReservedKey(key)) {
+            std::abort();
+        }
+        for (int j = 0; j < i; ++j) {
+            if (o.keys.keyFor(static_cast<KeyAction>(j)) == key) {
+                std::abort();
+            }
+        }
     }
     return 0;
 }

@@ -6,7 +6,7 @@ set -eu
 PACKAGES="build-essential cmake pkg-config git
 libglfw3-dev python3-glad libgl-dev libgl1-mesa-dri mesa-utils
 libassimp-dev libstb-dev libinih-dev libglm-dev
-libbullet-dev libsdl2-mixer-dev
+libbullet-dev libsdl2-mixer-dev libimgui-dev fonts-dejavu-core
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool imagemagick x11-apps x11-utils
 dpkg-dev file lintian
@@ -19,12 +19,26 @@ for p in $PACKAGES; do
     fi
 done
 
-[ -z "$missing" ] && exit 0
-
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+# Dear ImGui's GLFW and OpenGL 3 back ends come only as sources in libimgui-dev's documentation
+# folder, which minimal images exclude from every install: bring that one folder back.
+IMGUI_BACKENDS=/usr/share/doc/libimgui-dev/examples/backends/imgui_impl_opengl3.cpp
+reinstall_imgui_backends() {
+    [ -f "$IMGUI_BACKENDS" ] && return 0
+    echo "Reinstalling libimgui-dev with its back-end sources"
+    $SUDO apt-get install -y -qq --no-install-recommends --reinstall \
+        -o "Dpkg::Options::=--path-include=/usr/share/doc/libimgui-dev/*" libimgui-dev
+}
+
+if [ -z "$missing" ]; then
+    reinstall_imgui_backends
+    exit 0
+fi
 echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -qq --no-install-recommends $missing
+reinstall_imgui_backends

@@ -1,7 +1,9 @@
 // One frame of the game, in order: input, the cowboy's walk and physics, the rules, the shadow
 // pass, the lit scene into the bloom target, bloom into the window, then the outcome and sounds.
 #include "app/DemoSession.h"
+#include "app/FramebufferFit.h"
 #include "app/Game.h"
+#include "app/InputHandling.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "physics/Camera.h"
@@ -62,8 +64,10 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         input.player = player.get();
     }
     checkFall(*level.status, player->position);
+    followFramebuffer(input, settings, level.renderer, *camera, glSizeLimits);
     // A hit or a meal of this frame's steps shows in this frame's picture.
     reactToLifeChange(level.run, *level.status, input, level.sounds, deltaTime);
+    camera->elapse(deltaTime);
     level.renderer.updateMatrices(settings.brightness);
 
     if (options.draw) {
@@ -177,6 +181,8 @@ void Game::drawScene(Level& level) {
         }
     };
 
+    fitBloomTargets(level.bloom, renderer);
+
     // 8. Shadow pass set-up. The grey clear colour stays for every clear of the frame.
     level.shadowMap.buildFaceMatrices(light);
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
@@ -201,7 +207,8 @@ void Game::drawScene(Level& level) {
     }
 
     // 10.-11. Back to the window's size, then into the bloom scene target.
-    ShadowMap::endDepthPass(settings.width, settings.height);
+    ShadowMap::endDepthPass(static_cast<int32_t>(renderer.viewportWidth),
+                            static_cast<int32_t>(renderer.viewportHeight));
     level.bloom.bindForScene();
     if (input.wireframe) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -234,7 +241,10 @@ void Game::drawScene(Level& level) {
                                    level.shadowMap);
     if (charactersShown) {
         if (!camera->eyeInsideCub) { // its shadow stays
+            // Dithered away as the eye comes too close to read it.
+            s.multipleLightShadowBones.setFloat("fade", camera->cubFade);
             character(m.bear, s.multipleLightShadowBones, player->modelMatrix);
+            s.multipleLightShadowBones.setFloat("fade", 0.0f);
         }
         character(m.oskra, s.multipleLightShadowBones, level.motherMatrix);
         character(m.cowboy, s.multipleLightShadowBones, level.run.cowboyMatrix());
@@ -293,6 +303,7 @@ void Game::restart(Level& level) {
     level.run.outcomeHandled = false;
     player->respawn();
     camera->resetFollowView();
+    forgetPointer(input);
     physx->resetTriggerState();
     level.status = std::make_unique<GameStatus>();
     input.status = level.status.get();

@@ -1,8 +1,12 @@
 #include "app/Game.h"
 
 #include "app/DemoSession.h"
+#include "app/FrameCap.h"
 #include "app/GlfwKeyPoller.h"
 #include "app/Level.h"
+#include "app/MenuLayer.h"
+#include "app/PlayerOptions.h"
+#include "app/SettingsFile.h"
 #include "app/Window.h"
 #include "physics/Camera.h"
 #include "physics/GameStatus.h"
@@ -10,14 +14,17 @@
 #include "physics/Player.h"
 
 #include <GLFW/glfw3.h>
+#include <chrono>
 #include <glad/gl.h>
 #include <iostream>
+#include <thread>
 
 Game* createGame(const std::string& settingsPath) {
     // Lives until the process ends; never freed.
     auto* game = new Game();
     game->physx = std::make_unique<Physx>();
     game->settings = loadSettings(settingsPath, std::cout);
+    game->settingsFile = settingsPath;
     game->player = std::make_unique<Player>();
     game->camera = std::make_unique<Camera>(*game->player);
     game->shadowNear = 0.0f;
@@ -30,6 +37,12 @@ Game* createGame(const std::string& settingsPath) {
     game->input.lastY = static_cast<float>(game->settings.height) * 0.5f;
     game->input.width = game->settings.width;
     game->input.height = game->settings.height;
+    // The options menu's choices live in the same file.
+    SettingsFile file;
+    std::string problem;
+    if (file.load(settingsPath, problem)) {
+        readPlayerOptions(file.text(), game->input, std::cout);
+    }
     return game;
 }
 
@@ -51,20 +64,32 @@ void Game::run(DemoRun* demo) {
     // Lives for the whole run; its GL objects go with the context at the end.
     auto level = std::make_unique<Level>();
     setUpLevel(*level, true);
+    MenuLayer menu(*this, *level);
     if (!glfwWindowShouldClose(window)) {
         do {
+            const double frameStart = glfwGetTime();
             const GlfwKeyPoller keyboard(window);
-            frame(*level, KeysAndPad(keyboard, input.pad), FrameOptions{true, -1.0f, demo});
+            const ReboundKeys rebound(keyboard, input.options.keys);
+            const KeysAndPad keys(rebound, input.pad);
+            frame(*level, keys, FrameOptions{true, -1.0f, demo});
+            // The menu and the hints go over the finished frame.
+            menu.afterFrame(keys, deltaTime);
             glfwSwapBuffers(window);
             glfwPollEvents();
             pollGamepad(window, deltaTime);
+            menu.afterEvents();
             const GameStatus& status = *level->status;
             if (demo != nullptr &&
                 demo->over(status.frozen && status.outcome != Outcome::Playing)) {
                 glfwSetWindowShouldClose(window, GLFW_TRUE);
             }
+            const double wait = frameCapWait(frameStart, glfwGetTime(), input.options.frameCap);
+            if (wait > 0.0) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            }
         } while (!glfwWindowShouldClose(window));
     }
+    menu.shutDown();
     shutDown(*level);
 }
 

@@ -37,6 +37,7 @@ struct Game {
     float deltaTime = 0.0f;
     float lastFrame = 0.0f;
     Settings settings;
+    std::string settingsFile;                // the file the settings were read from
     std::vector<btRigidBody*> dynamicBodies; // the seven movable rocks and boxes, by fixed index
     // What the GL context says it can render at; tests stand in one that promises more.
     std::function<GlSizeLimits()> glSizeLimits = queryGlSizeLimits;

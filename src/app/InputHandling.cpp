@@ -16,7 +16,9 @@ bool playing(const InputState& input) {
     return input.status == nullptr || input.status->outcome == Outcome::Playing;
 }
 
-bool frozen(const InputState& input) { return input.status != nullptr && input.status->frozen; }
+bool frozen(const InputState& input) {
+    return input.status != nullptr && input.status->frozen;
+}
 
 // Mouse look and the pad's look share this: same pitch limits, same free-camera rule.
 void look(InputState& input, float xoffset, float yoffset) {
@@ -42,6 +44,7 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
     if (key == GLFW_KEY_F1 && action == GLFW_PRESS) {
         input.fullscreen = !input.fullscreen;
         window.setFullscreen(input.fullscreen, input.width, input.height);
+        forgetPointer(input);
     } else if (key == GLFW_KEY_F2 && action == GLFW_PRESS) {
         input.restartRequested = true;
     }
@@ -92,11 +95,22 @@ void handleCursor(InputState& input, double xpos, double ypos) {
         input.lastX = static_cast<float>(xpos);
         input.lastY = static_cast<float>(ypos);
     }
-    const float xoffset = static_cast<float>(xpos - input.lastX);
-    const float yoffset = static_cast<float>(input.lastY - ypos); // screen y grows downward
+    // Screen y grows downward; the player's sensitivity and inversion apply to the mouse alone.
+    const PlayerOptions& o = input.options;
+    const float xoffset = static_cast<float>(xpos - input.lastX) * o.mouseSensitivity;
+    const float yoffset = static_cast<float>(input.lastY - ypos) * (o.invertMouseY ? -1.0f : 1.0f) *
+                          o.mouseSensitivity;
     input.lastX = static_cast<float>(xpos);
     input.lastY = static_cast<float>(ypos);
     look(input, xoffset, yoffset);
+}
+
+void forgetPointer(InputState& input) {
+    input.firstMouse = true;
+}
+
+void handleFocus(InputState& input) {
+    forgetPointer(input);
 }
 
 void handlePad(InputState& input, const PadPoller& pad, const KeyPoller& keyboard,
@@ -105,13 +119,14 @@ void handlePad(InputState& input, const PadPoller& pad, const KeyPoller& keyboar
     const bool connected = pad.poll(state);
     const Outcome outcome = input.status != nullptr ? input.status->outcome : Outcome::Playing;
     const KeysAndPad keys(keyboard, input.pad);
+    input.pad.walkDeadZone = kWalkDeadZone * input.options.pad.deadZoneScale;
     input.pad.update(connected ? &state : nullptr, outcome,
                      [&](int key, int action) { handleKey(input, key, action, keys, window); });
     if (!connected || frozen(input) || input.camera == nullptr) {
         return;
     }
     // A hitch turns the view no further than it lets the cub walk.
-    const glm::vec2 turn = padLook(state, boundedFrameTime(deltaTime));
+    const glm::vec2 turn = padLook(state, boundedFrameTime(deltaTime), input.options.pad);
     const float degreesPerOffset = input.camera->mouseSensitivity;
     if ((turn.x != 0.0f || turn.y != 0.0f) && degreesPerOffset > 0.0f) {
         look(input, turn.x / degreesPerOffset, turn.y / degreesPerOffset);
@@ -130,6 +145,7 @@ bool handleMouseButton(InputState& input, int button, int action, std::ostream& 
         return false;
     }
     input.cursorFree = !input.cursorFree;
+    forgetPointer(input);
     out << (input.cursorFree ? "cursor true" : "cursor false") << std::endl;
     return true;
 }

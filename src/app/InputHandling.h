@@ -23,6 +23,12 @@ public:
 void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
                WindowControl& window);
 void handleCursor(InputState& input, double xpos, double ypos);
+// The next cursor event only records where the pointer is. Capturing or freeing the cursor, a
+// change of window mode or focus and a restart move the pointer (or the window under it) without
+// the player moving the mouse; the view must not turn by that jump.
+void forgetPointer(InputState& input);
+// The window gained or lost the focus.
+void handleFocus(InputState& input);
 void handleScroll(InputState& input, double yoffset);
 // Once a frame: the bound keys the pad starts or stops holding go through handleKey as key events
 // that see the keyboard's and the pad's keys held together, and its right stick turns the camera

@@ -2,9 +2,11 @@
 // Everything the window callbacks change. The window's user pointer points here, so each callback
 // reaches the game through this record.
 #include "app/PadInput.h"
+#include "app/PlayerOptions.h"
 
 struct GLFWwindow;
 class Camera;
+class GameMenu;
 class Player;
 struct GameStatus;
 
@@ -29,5 +31,10 @@ struct InputState {
     float lastY = 450.0f;
     int width = 1600;
     int height = 900;
-    PadInput pad; // keys the gamepad holds, seen by key events as if held on the keyboard
+    PadInput pad;          // keys the gamepad holds, seen by key events as if held on the keyboard
+    PlayerOptions options; // the options menu's choices
+    // The window's drawable size as last reported: -1 while unknown, 0 while minimised.
+    int framebufferWidth = -1;
+    int framebufferHeight = -1;
+    GameMenu* menu = nullptr; // the pause menu, in a game with a window
 };

@@ -144,6 +144,8 @@ void buildStaticCollision(Physx& physx, const LevelModels& m) {
     collision.emplace_back("PhysX/Collision/OtherElems/containerCube.obj");
     collision.emplace_back("PhysX/Collision/OtherElems/debris.obj");
     physx.createStaticCollision(collision);
+    // The floors' open edges and the cave below them are closed to the camera.
+    physx.createCameraBounds({&m.path01, &m.path02, &m.path03, &m.floorRoom});
 }
 
 } // namespace

@@ -56,10 +56,10 @@ int keyFor(int button, Outcome outcome) {
 }
 } // namespace
 
-std::set<int> stickKeys(float x, float y) {
+std::set<int> stickKeys(float x, float y, float deadZone) {
     const float length = std::sqrt(x * x + y * y);
     std::set<int> keys;
-    if (!(length >= kWalkDeadZone)) {
+    if (!(length >= deadZone)) {
         return keys;
     }
     const float share = length * kDiagonalShare;
@@ -76,15 +76,17 @@ std::set<int> stickKeys(float x, float y) {
     return keys;
 }
 
-glm::vec2 padLook(const PadState& pad, float deltaTime) {
+glm::vec2 padLook(const PadState& pad, float deltaTime, const PadTuning& tuning) {
     const glm::vec2 stick(pad.axes[GLFW_GAMEPAD_AXIS_RIGHT_X], pad.axes[GLFW_GAMEPAD_AXIS_RIGHT_Y]);
     const float length = std::sqrt(stick.x * stick.x + stick.y * stick.y);
-    if (!(length > kLookDeadZone)) {
+    const float deadZone = std::min(kLookDeadZone * tuning.deadZoneScale, 0.95f);
+    if (!(length > deadZone)) {
         return glm::vec2(0.0f);
     }
-    const float deflection = std::min((length - kLookDeadZone) / (1.0f - kLookDeadZone), 1.0f);
-    const glm::vec2 turn = stick / length * deflection * kLookRate * deltaTime;
-    return glm::vec2(turn.x, -turn.y); // stick y grows downwards
+    const float deflection = std::min((length - deadZone) / (1.0f - deadZone), 1.0f);
+    const glm::vec2 turn = stick / length * deflection * tuning.lookRate * deltaTime;
+    // Stick y grows downwards: pushing up looks up, unless the player inverted it.
+    return glm::vec2(turn.x, tuning.invertY ? turn.y : -turn.y);
 }
 
 void PadInput::update(const PadState* pad, Outcome outcome, const KeySink& sink) {
@@ -102,8 +104,8 @@ void PadInput::update(const PadState* pad, Outcome outcome, const KeySink& sink)
         }
     }
     if (pad != nullptr) {
-        const std::set<int> walk =
-            stickKeys(pad->axes[GLFW_GAMEPAD_AXIS_LEFT_X], pad->axes[GLFW_GAMEPAD_AXIS_LEFT_Y]);
+        const std::set<int> walk = stickKeys(pad->axes[GLFW_GAMEPAD_AXIS_LEFT_X],
+                                             pad->axes[GLFW_GAMEPAD_AXIS_LEFT_Y], walkDeadZone);
         wanted.insert(walk.begin(), walk.end());
     }
 

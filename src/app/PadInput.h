@@ -26,6 +26,13 @@ inline constexpr float kWalkDeadZone = 0.3f; // left stick deflection below this
 inline constexpr float kLookDeadZone = 0.2f;
 inline constexpr float kLookRate = 120.0f; // degrees per second at full right-stick deflection
 
+// The player's choices for the sticks; the defaults are the constants above.
+struct PadTuning {
+    float lookRate = kLookRate;
+    float deadZoneScale = 1.0f; // both sticks' dead zones, scaled together
+    bool invertY = false;       // pushing up looks down
+};
+
 class PadInput {
 public:
     using KeySink = std::function<void(int key, int action)>;
@@ -35,6 +42,8 @@ public:
     // already tells the new state; releases come first.
     void update(const PadState* pad, Outcome outcome, const KeySink& sink);
     bool holds(int key) const { return held_.count(key) != 0; }
+
+    float walkDeadZone = kWalkDeadZone;
 
 private:
     std::set<int> held_;
@@ -55,8 +64,8 @@ private:
 
 // The walk keys a left stick at (x, y) holds: past the dead zone, each of the eight directions
 // covers 45 degrees, so a diagonal holds two keys and a slightly crooked push holds one.
-std::set<int> stickKeys(float x, float y);
+std::set<int> stickKeys(float x, float y, float deadZone = kWalkDeadZone);
 
 // This frame's camera turn in degrees (yaw, pitch) from the right stick: up to kLookRate per
 // second, growing from nothing at the dead zone; pushing up looks up.
-glm::vec2 padLook(const PadState& pad, float deltaTime);
+glm::vec2 padLook(const PadState& pad, float deltaTime, const PadTuning& tuning = PadTuning());

@@ -134,12 +134,17 @@ void SoundPlayer::setVolume(float volume) {
         return;
     }
     volumeSet_ = volume;
-    const float clamped = std::clamp(volume, 0.0f, 1.0f);
+    const float clamped = std::clamp(volume, 0.0f, 1.0f) * std::clamp(mix_, 0.0f, 1.0f);
     volume_ = static_cast<int>(clamped * MIX_MAX_VOLUME + 0.5f);
     const int first = group_ * kChannelsPerPlayer;
     for (int c = first; c < first + kChannelsPerPlayer; ++c) {
         Mix_Volume(c, volume_);
     }
+}
+
+void SoundPlayer::setMix(float mix) {
+    mix_ = mix;
+    setVolume(volumeSet_);
 }
 
 bool SoundPlayer::playing() const {

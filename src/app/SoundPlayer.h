@@ -25,6 +25,10 @@ public:
     // Places this player's sounds around the listener: 0 degrees ahead, 90 to the right, 180
     // behind, 270 to the left. It holds for sounds started later too.
     void setDirection(float degrees);
+    // The player's own share of every volume set on it (the options' music or effects level),
+    // applied at once to what is playing.
+    void setMix(float mix);
+    int mixerVolume() const { return volume_; } // what the mixer plays at, 0 ... 128
     bool started() const { return group_ >= 0; }
     float volume() const { return volumeSet_; } // the last value handed to setVolume
     // Whether any sound of this player is playing right now.
@@ -36,6 +40,7 @@ private:
     int group_ = -1; // mixer channel group, -1 while silent
     int volume_ = 128;
     float volumeSet_ = 1.0f;
-    int direction_ = -1;                       // degrees 0 ... 359, -1 while centred
+    int direction_ = -1; // degrees 0 ... 359, -1 while centred
+    float mix_ = 1.0f;
     std::map<std::string, Mix_Chunk*> chunks_; // each file decoded once
 };

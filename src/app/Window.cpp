@@ -1,8 +1,12 @@
 #include "app/Window.h"
 
 #include "app/Game.h"
+#include "app/GameMenu.h"
 #include "app/GlfwKeyPoller.h"
 #include "app/InputHandling.h"
+#include "app/KeyBindings.h"
+#include "app/KeyRouting.h"
+#include "app/MenuRenderer.h"
 #include "app/PadPoller.h"
 #include "app/StartupProblems.h"
 
@@ -82,8 +86,12 @@ void Game::createWindow() {
     glfwSetWindowUserPointer(window, &input);
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
+    // The picture follows the drawable size, which full screen or a tiling desktop may have
+    // made other than the size asked for.
+    glfwGetFramebufferSize(window, &input.framebufferWidth, &input.framebufferHeight);
     glfwSetCursorPosCallback(window, onCursorPos);
     glfwSetScrollCallback(window, onScroll);
+    glfwSetWindowFocusCallback(window, onWindowFocus);
     enableSceneDrawing();
 }
 
@@ -93,8 +101,11 @@ void enableSceneDrawing() {
     glEnable(GL_MULTISAMPLE);
 }
 
-void onFramebufferSize(GLFWwindow*, int width, int height) {
+void onFramebufferSize(GLFWwindow* window, int width, int height) {
     glViewport(0, 0, width, height);
+    InputState& input = inputOf(window);
+    input.framebufferWidth = width;
+    input.framebufferHeight = height;
 }
 
 void onCursorPos(GLFWwindow* window, double xpos, double ypos) {
@@ -108,13 +119,15 @@ void onScroll(GLFWwindow* window, double, double yoffset) {
 void onKey(GLFWwindow* window, int key, int, int action, int) {
     InputState& input = inputOf(window);
     const GlfwKeyPoller keyboard(input.window != nullptr ? input.window : window);
-    const KeysAndPad keys(keyboard, input.pad);
     GlfwWindowControl control(window);
-    handleKey(input, key, action, keys, control);
+    routeKeyEvent(input, key, action, keyboard, control);
 }
 
-void onMouseButton(GLFWwindow* window, int button, int action, int) {
+void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
     InputState& input = inputOf(window);
+    if (input.menu != nullptr && input.menu->isOpen()) {
+        menuMouseButton(button, action, mods);
+    }
     input.window = window;
     if (handleMouseButton(input, button, action, std::cout)) {
         glfwSetInputMode(window, GLFW_CURSOR,
@@ -122,9 +135,14 @@ void onMouseButton(GLFWwindow* window, int button, int action, int) {
     }
 }
 
+void onWindowFocus(GLFWwindow* window, int) {
+    handleFocus(inputOf(window));
+}
+
 void pollGamepad(GLFWwindow* window, float deltaTime) {
     InputState& input = inputOf(window);
     const GlfwKeyPoller keyboard(window);
+    const ReboundKeys rebound(keyboard, input.options.keys);
     GlfwWindowControl control(window);
-    handlePad(input, GlfwPadPoller(), keyboard, control, deltaTime);
+    handlePad(input, GlfwPadPoller(), rebound, control, deltaTime);
 }

@@ -12,5 +12,6 @@ void onCursorPos(GLFWwindow* window, double xpos, double ypos);
 void onScroll(GLFWwindow* window, double xoffset, double yoffset);
 void onKey(GLFWwindow* window, int key, int scancode, int action, int mods);
 void onMouseButton(GLFWwindow* window, int button, int action, int mods);
+void onWindowFocus(GLFWwindow* window, int focused);
 // The first connected gamepad, read once a frame after the window's events.
 void pollGamepad(GLFWwindow* window, float deltaTime);

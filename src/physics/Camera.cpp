@@ -8,7 +8,6 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-#include <vector>
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;
@@ -17,6 +16,9 @@ constexpr float kStartPitch = -31.7f;
 // A sphere round the cub's body (it stands 0.27 tall above its drawn position, nose to tail 0.5).
 constexpr float kCubBodyRadius = 0.3f;
 const glm::vec3 kCubBodyCentre{0.0f, 0.08f, 0.0f};
+// The camera's probe is this much larger than the near plane's reach (its start may overlap a
+// surface by up to 1 cm).
+constexpr float kProbeMargin = 0.015f;
 } // namespace
 
 Camera::Camera(Player& followed) : player(&followed) {
@@ -63,6 +65,7 @@ void Camera::scrollZoom(float yoffset) {
 glm::mat4 Camera::viewMatrix() {
     glm::vec3 eye;
     eyeInsideCub = false;
+    cubFade = 0.0f;
     if (freeLook) {
         freeLook = false;
         eye = position;
@@ -70,24 +73,35 @@ glm::mat4 Camera::viewMatrix() {
         position = overlayViewPoint - followDistance * front;
         eye = position;
     } else {
-        const glm::vec3 p = player->drawnPosition;
-        const glm::vec3 wanted = p - followDistance * front;
-        const float clearance =
-            physics != nullptr ? physics->cameraClearance(wanted, p) : glm::length(wanted - p);
-        float d = clearance <= 0.0f ? 0.01f : std::min(followDistance, clearance);
+        // The arm hangs from the middle of the cub's body, high enough for the probe to clear
+        // the floor it stands on, and the view looks there.
+        const glm::vec3 cub = player->drawnPosition + kCubBodyCentre;
+        // The probe holds the whole near plane, so no surface comes between it and the eye.
+        const float probe = glm::length(nearPlaneCorners()[0]) + kProbeMargin;
+        glm::vec3 origin = cub;
+        ArmClearance clearance = [](const glm::vec3&, const glm::vec3&, float length) {
+            return length;
+        };
         if (physics != nullptr) {
-            // The eye stops short of the hit: the part of the view before the near plane must
-            // stay clear of every surface, or the near plane cuts into the wall or floor.
-            const std::array<glm::vec3, 4> corners = nearPlaneCorners();
-            const std::vector<glm::vec3> nearView = {glm::vec3(0.0f), corners[0], corners[1],
-                                                     corners[2], corners[3]};
-            d = std::min(d, physics->sweepClearance(nearView, p, p - d * front));
+            origin = physics->probeStart(cub, probe);
+            clearance = [this, probe](const glm::vec3& from, const glm::vec3& direction,
+                                      float length) {
+                return physics->probeClearance(from, direction, length, probe);
+            };
         }
-        position = p - d * front;
+        const ArmView view = arm_.place(origin, cub, yaw, pitch, followDistance, 0.5f * zoom,
+                                        pendingTime_, clearance);
+        position = view.eye;
+        front = view.front;
+        right = glm::normalize(glm::cross(front, worldUp));
+        up = glm::normalize(glm::cross(right, front));
         eye = position;
         const float nearReach = glm::length(nearPlaneCorners()[0]);
-        eyeInsideCub = glm::length(eye - (p + kCubBodyCentre)) < kCubBodyRadius + nearReach;
+        const float distance = glm::length(eye - cub);
+        eyeInsideCub = distance < kCubBodyRadius + nearReach;
+        cubFade = eyeInsideCub ? 1.0f : CameraArm::fadeFor(distance);
     }
+    pendingTime_ = -1.0f;
     return glm::lookAt(eye, eye + front, worldUp);
 }
 
@@ -147,5 +161,6 @@ void Camera::resetFollowView() {
     mouseSensitivity = 0.1f;
     zoom = 45.0f;
     overlayView = false;
+    arm_.settle();
     updateVectors();
 }

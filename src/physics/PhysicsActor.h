@@ -18,11 +18,12 @@ struct CookedTriangleMesh;
 
 // Which pairs collide at all (reports are decided separately, by the filter words).
 namespace CollisionGroup {
-constexpr int Level = 1;   // fixed scenery
-constexpr int Body = 2;    // movable rocks and boxes
-constexpr int Player = 4;  // the cub's kinematic actor
-constexpr int Trigger = 8; // trigger volumes
-constexpr int Query = 16;  // the controller's sweeps and the camera's ray
+constexpr int Level = 1;         // fixed scenery
+constexpr int Body = 2;          // movable rocks and boxes
+constexpr int Player = 4;        // the cub's kinematic actor
+constexpr int Trigger = 8;       // trigger volumes
+constexpr int Query = 16;        // the controller's sweeps and the camera's ray
+constexpr int CameraBounds = 32; // walls only the camera meets, along the floors' open edges
 } // namespace CollisionGroup
 
 struct Material {

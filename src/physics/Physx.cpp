@@ -1,6 +1,5 @@
 #include "physics/Physx.h"
 
-#include "physics/HitNormal.h"
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <algorithm>
@@ -16,17 +15,6 @@ constexpr uint16_t kDebuggerPort = 5425;
 constexpr int kDebuggerTimeoutMilliseconds = 10;
 // Solid objects count as touching from this close; trigger volumes only when overlapping.
 constexpr btScalar kContactTouchDistance = 0.001f;
-// A swept volume keeps this far from the surface it stops at.
-constexpr float kSweepMargin = 0.01f;
-// How far a swept volume that starts inside a surface moves on before it looks again.
-constexpr float kOverlapStep = 0.02f;
-
-btTransform translation(const btVector3& origin) {
-    btTransform t = btTransform::getIdentity();
-    t.setOrigin(origin);
-    return t;
-}
-
 // Materials meet as the average of their two values.
 btScalar averageFriction(const btCollisionObject* a, const btCollisionObject* b) {
     return 0.5f * (a->getFriction() + b->getFriction());
@@ -347,86 +335,4 @@ float Physx::cameraClearance(const glm::vec3& target, const glm::vec3& origin) {
         return hits.m_hitFractions[i] * length;
     }
     return length;
-}
-
-namespace {
-// Closest solid hit of a sweep whose normal opposes the motion: a volume that starts touching a
-// surface may still move away from it.
-class ApproachingHitCallback : public btCollisionWorld::ClosestConvexResultCallback {
-public:
-    ApproachingHitCallback(const btVector3& from, const btVector3& to)
-        : ClosestConvexResultCallback(from, to), motion_(to - from) {
-        m_collisionFilterGroup = CollisionGroup::Query;
-        m_collisionFilterMask = CollisionGroup::Level | CollisionGroup::Body;
-    }
-
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
-                             bool normalInWorldSpace) override {
-        const btVector3 normal = worldHitNormal(result, normalInWorldSpace);
-        if (normal.dot(motion_) >= 0) {
-            return m_closestHitFraction;
-        }
-        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
-    }
-
-private:
-    btVector3 motion_;
-};
-
-// Whether a probe touches solid level geometry or a movable body.
-struct PenetrationFound : btCollisionWorld::ContactResultCallback {
-    PenetrationFound() {
-        m_collisionFilterGroup = CollisionGroup::Query;
-        m_collisionFilterMask = CollisionGroup::Level | CollisionGroup::Body;
-    }
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        any = any || point.getDistance() < 0;
-        return 0;
-    }
-    bool any = false;
-};
-} // namespace
-
-float Physx::sweepClearance(const std::vector<glm::vec3>& hull, const glm::vec3& origin,
-                            const glm::vec3& target) {
-    const glm::vec3 v = target - origin;
-    const float length = std::sqrt(glm::dot(v, v));
-    if (!scene || hull.empty() || !(length * length > 0.0f)) {
-        return length;
-    }
-    btConvexHullShape shape;
-    for (const glm::vec3& p : hull) {
-        shape.addPoint(btVector3(p.x, p.y, p.z), false);
-    }
-    shape.recalcLocalAabb();
-    shape.setMargin(kSweepMargin);
-    const btVector3 from(origin.x, origin.y, origin.z);
-    const btVector3 direction = btVector3(v.x, v.y, v.z) / length;
-    // A sweep that starts inside a surface has no defined first contact: step along the way to
-    // where the volume is clear and sweep from there.
-    float start = 0.0f;
-    while (overlapsSolid(shape, from + direction * start)) {
-        start += kOverlapStep;
-        if (start >= length) {
-            return 0.0f;
-        }
-    }
-    const btVector3 to = from + direction * length;
-    ApproachingHitCallback hit(from + direction * start, to);
-    scene->convexSweepTest(&shape, translation(from + direction * start), translation(to), hit, 0);
-    if (!hit.hasHit()) {
-        return length;
-    }
-    const float travelled = start + hit.m_closestHitFraction * (length - start);
-    return std::max(start, travelled - kSweepMargin);
-}
-
-bool Physx::overlapsSolid(const btConvexShape& shape, const btVector3& at) const {
-    btCollisionObject probe;
-    probe.setCollisionShape(const_cast<btConvexShape*>(&shape));
-    probe.setWorldTransform(translation(at));
-    PenetrationFound found;
-    scene->contactTest(&probe, found);
-    return found.any;
 }

@@ -70,11 +70,18 @@ public:
     // Free distance from origin towards target before the first solid hit (triggers and the cub
     // do not count).
     float cameraClearance(const glm::vec3& target, const glm::vec3& origin);
-    // Free distance a convex volume (points relative to its moving origin) travels from origin
-    // towards target before it touches a solid surface; surfaces it already touches and moves
-    // away from do not count, nor do triggers and the cub.
-    float sweepClearance(const std::vector<glm::vec3>& hull, const glm::vec3& origin,
-                         const glm::vec3& target);
+    // The camera's own walls along the floors' open edges, from the floors' triangles (see
+    // CameraBounds.h); only the camera's probe meets them.
+    void createCameraBounds(const std::vector<const Model*>& floors);
+    // The camera's probe: a sphere of `radius` that the level, the bodies and the camera's walls
+    // stop (triggers and the cub do not). probeStart gives where a probe put at `at` stands clear,
+    // pushed out of the surfaces it overlaps (a few tries; a probe wedged in stays where it got).
+    // probeClearance gives how far the probe travels from `origin` along the unit `direction`
+    // before it would touch a surface in its way, at most `length`; a surface it already touches
+    // and moves along or away from does not stop it.
+    glm::vec3 probeStart(const glm::vec3& at, float radius);
+    float probeClearance(const glm::vec3& origin, const glm::vec3& direction, float length,
+                         float radius);
 
     // The cub's collision actor, or null before initialise.
     const btCollisionObject* playerActor() const;
@@ -115,7 +122,7 @@ private:
         bool operator==(const Touch& other) const;
     };
 
-    bool overlapsSolid(const btConvexShape& shape, const btVector3& at) const;
+    btSphereShape& probeOfRadius(float radius);
     PhysicsActor& newActor();
     void removeActor(const btCollisionObject* object);
     void simulateOneStep();
@@ -126,4 +133,6 @@ private:
     std::vector<std::unique_ptr<PhysicsActor>> actors_;
     uint32_t nextActorId_ = 1;
     std::vector<Touch> touching_; // sorted; the previous step's touching pairs
+    // The camera's probe shape, kept from frame to frame and resized when the lens changes.
+    btSphereShape cameraProbe_{0.15f};
 };

@@ -110,6 +110,7 @@ void BloomTargets::releaseTargets() {
     glDeleteFramebuffers(1, &sceneFramebuffer);
     glDeleteRenderbuffers(1, &depthRenderbuffer);
     glDeleteFramebuffers(2, pingpongFramebuffers.data());
+    // Their textures go too: a window resized again and again rebuilds the targets each time.
     glDeleteTextures(2, colorTextures.data());
     glDeleteTextures(2, pingpongTextures.data());
     sceneFramebuffer = 0;
@@ -117,4 +118,6 @@ void BloomTargets::releaseTargets() {
     pingpongFramebuffers = {};
     colorTextures = {};
     pingpongTextures = {};
+    targetWidth = 0;
+    targetHeight = 0;
 }

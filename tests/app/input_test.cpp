@@ -7,6 +7,7 @@
 #include "physics/Player.h"
 
 #include <GLFW/glfw3.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -157,15 +158,40 @@ TEST_F(InputTest, VolumeStepsInSinglePrecisionAndStopsAtItsBounds) {
     EXPECT_GT(input.volume, -0.05f);
 }
 
-TEST_F(InputTest, FirstCursorEventDoesNotTurnTheCamera) {
-    const float yaw = camera.yaw;
-    const float pitch = camera.pitch;
-    handleCursor(input, 1000.0, 200.0);
-    EXPECT_EQ(camera.yaw, yaw);
-    EXPECT_EQ(camera.pitch, pitch);
-    handleCursor(input, 1010.0, 190.0);
-    EXPECT_FLOAT_EQ(camera.yaw, yaw + 1.0f);
-    EXPECT_FLOAT_EQ(camera.pitch, pitch + 1.0f); // screen y grows downward
+// The first cursor event after start, after capturing or freeing the cursor and after a change of
+// window mode or focus only tells where the pointer now is; the next one turns the camera.
+TEST_F(InputTest, TheFirstCursorEventAfterThePointerJumpsDoesNotTurnTheCamera) {
+    std::ostringstream out;
+    struct Case {
+        const char* name;
+        std::function<void()> jump;
+    };
+    const Case cases[] = {
+        {"start", [] {}},
+        {"capturing the cursor",
+         [&] { handleMouseButton(input, GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, out); }},
+        {"freeing the cursor",
+         [&] { handleMouseButton(input, GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, out); }},
+        {"full screen", [&] { tap(GLFW_KEY_F1); }},
+        {"back to a window", [&] { tap(GLFW_KEY_F1); }},
+        {"losing the focus", [&] { handleFocus(input); }},
+        {"gaining the focus", [&] { handleFocus(input); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.jump();
+        const float yaw = camera.yaw;
+        const float pitch = camera.pitch;
+        handleCursor(input, 1500.0, 850.0); // far from where the pointer was last seen
+        EXPECT_EQ(camera.yaw, yaw);
+        EXPECT_EQ(camera.pitch, pitch);
+        handleCursor(input, 1510.0, 840.0);
+        EXPECT_FLOAT_EQ(camera.yaw, yaw + 1.0f);
+        EXPECT_FLOAT_EQ(camera.pitch, pitch + 1.0f); // screen y grows downward
+        handleCursor(input, 100.0, 840.0);           // and so on: ordinary motion turns the camera
+        EXPECT_FLOAT_EQ(camera.yaw, yaw + 1.0f - 141.0f);
+    }
+    EXPECT_EQ(window.monitorCalls.size(), 2u);
 }
 
 TEST_F(InputTest, CursorEventsWhileFrozenAreDroppedWithoutMovingTheLastPosition) {

@@ -1,117 +1,343 @@
-// The following camera in the real level: whatever way the player turns it, no wall or floor
-// comes between the eye and the cub or reaches into the view before the near plane.
+// The following camera in the real level, as a player turns it along every route of the game:
+// the eye stays inside the level and clear of every surface, nothing solid stands between it and
+// the cub, the cub never fills more than a third of the screen and is never hidden while the
+// player looks level or down.
+#include "assets/skinned_pose.h"
+#include "model/Model.h"
 #include "physics/Camera.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
+#include "render/Renderer.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 
+#include <GLFW/glfw3.h>
+#include <algorithm>
 #include <cstdlib>
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <vector>
 
 namespace {
 
-struct Place {
-    const char* name;
-    glm::vec3 foot; // where the cub is put down; it settles onto the floor below
-};
-
-const Place kPlaces[] = {
-    {"open room floor", {16.5f, 8.6f, -6.0f}},
-    {"back to the wall behind the spawn", {-12.86f, 12.1f, -15.95f}},
-    {"descent corridor under the timber sets", {3.0f, 11.0f, -13.0f}},
-};
-const float kPitches[] = {-89.0f, -60.0f, -31.7f, -15.0f, -3.0f, 0.0f,
-                          3.0f,   10.0f,  30.0f,  60.0f,  89.0f};
 const float kYaws[] = {1.2f, 45.0f, 90.0f, 135.0f, 180.0f, 225.0f, 270.0f, 315.0f};
+// From steeply down to well up, as a player turns the mouse; the start view's pitch among them.
+const float kPitches[] = {-70.0f, -50.0f, -31.7f, -15.0f, 0.0f, 20.0f, 45.0f};
+// How often the routes stop to look round, in frames.
+constexpr int kLookEvery = 20;
+// The eye hangs at most this high over the floor it stands above: further down lies the void.
+constexpr float kHighestEyeOverFloor = 7.0f;
+
+// What one view shows, measured from the level's own geometry and the cub's posed bounds.
+struct View {
+    bool overFloor = true;      // the first surface straight below the eye faces up, close by
+    bool nearPlaneClear = true; // no surface between the eye and its near plane
+    bool lineOfSight = true;    // nothing solid between the eye and the cub's middle
+    bool cubOnScreen = true;    // the cub's middle projects inside the picture
+    bool cubDrawn = true;       // neither hidden nor faded away
+    float screenShare = 0.0f;   // of the picture's area, by the cub's projected bounds
+};
 
 class CameraView : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
         harness = std::make_unique<GameHarness>();
+        // The cub's paws, back, nose and tail in its model's frame, in its first pose.
+        const assetcheck::SkinnedPose pose =
+            assetcheck::poseAt(harness->level->models.bear.scene, 0.0f);
+        cubLow = glm::vec3(1e9f);
+        cubHigh = glm::vec3(-1e9f);
+        for (const aiVector3D& v : pose.positions) {
+            cubLow = glm::min(cubLow, glm::vec3(v.x, v.y, v.z));
+            cubHigh = glm::max(cubHigh, glm::vec3(v.x, v.y, v.z));
+        }
     }
 
+    Camera& camera() { return *harness->game->camera; }
+    Physx& physx() { return *harness->game->physx; }
+
     void putCubDown(const glm::vec3& foot) {
-        Physx& physx = *harness->game->physx;
-        physx.playerController->setPosition(glm::dvec3(foot) + glm::dvec3(0.0, 0.251, 0.0));
+        physx().playerController->setPosition(glm::dvec3(foot) + glm::dvec3(0.0, 0.251, 0.0));
         harness->frames(30); // standing still: it drops onto the floor and stays
     }
 
-    // Free length of the straight line from a to b (the camera's own ray query, so triggers and
-    // the cub do not count).
-    float freeLength(const glm::vec3& a, const glm::vec3& b) {
-        return harness->game->physx->cameraClearance(b, a);
+    // Walls, floor and ceiling round a cube of this half size standing on the floor at foot,
+    // added to the physics world only.
+    void boxIn(const glm::vec3& foot, float h) {
+        const float t = 0.1f;
+        const glm::vec3 lows[] = {{-h - t, -t, -h - t}, {-h - t, 2 * h, -h - t},
+                                  {-h - t, 0, -h - t},  {h, 0, -h - t},
+                                  {-h, 0, -h - t},      {-h, 0, h}};
+        const glm::vec3 highs[] = {{h + t, 0, h + t},  {h + t, 2 * h + t, h + t},
+                                   {-h, 2 * h, h + t}, {h + t, 2 * h, h + t},
+                                   {h, 2 * h, -h},     {h, 2 * h, h + t}};
+        std::vector<Model> walls;
+        for (int i = 0; i < 6; ++i) {
+            Mesh mesh;
+            const glm::vec3 lo = foot + lows[i];
+            const glm::vec3 hi = foot + highs[i];
+            for (int c = 0; c < 8; ++c) {
+                Vertex v;
+                v.position =
+                    glm::vec3(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z);
+                mesh.vertices.push_back(v);
+            }
+            mesh.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+            Model model;
+            model.meshes.push_back(mesh);
+            model.faceCount = 12;
+            walls.push_back(std::move(model));
+        }
+        physx().createStaticCollision(walls);
+    }
+
+    // The first solid surface (level or movable body) on the segment, as the cub's and the
+    // camera's queries see it; triggers, the cub and anything only the camera sees do not count.
+    bool firstHit(const glm::vec3& a, const glm::vec3& b, glm::vec3& normal, float& distance) {
+        const btVector3 from(a.x, a.y, a.z);
+        const btVector3 to(b.x, b.y, b.z);
+        btCollisionWorld::ClosestRayResultCallback hit(from, to);
+        hit.m_collisionFilterGroup = CollisionGroup::Query;
+        hit.m_collisionFilterMask = CollisionGroup::Level | CollisionGroup::Body;
+        physx().scene->rayTest(from, to, hit);
+        if (!hit.hasHit()) {
+            return false;
+        }
+        normal =
+            glm::vec3(hit.m_hitNormalWorld.x(), hit.m_hitNormalWorld.y(), hit.m_hitNormalWorld.z());
+        distance = hit.m_closestHitFraction * glm::length(b - a);
+        return true;
+    }
+    bool blocked(const glm::vec3& a, const glm::vec3& b) {
+        glm::vec3 normal;
+        float distance = 0.0f;
+        return firstHit(a, b, normal, distance);
+    }
+
+    // Whether some surface facing up (a floor, or the top of something standing on one) lies
+    // below the point within the given drop.
+    bool floorBelow(const glm::vec3& at, float drop) {
+        const btVector3 from(at.x, at.y, at.z);
+        const btVector3 to(at.x, at.y - drop, at.z);
+        btCollisionWorld::AllHitsRayResultCallback hits(from, to);
+        hits.m_collisionFilterGroup = CollisionGroup::Query;
+        hits.m_collisionFilterMask = CollisionGroup::Level | CollisionGroup::Body;
+        physx().scene->rayTest(from, to, hits);
+        for (int i = 0; i < hits.m_hitNormalWorld.size(); ++i) {
+            if (hits.m_hitNormalWorld[i].y() > 0.3f) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The view the camera shows now, after the game's own view and projection.
+    View look() {
+        Camera& cam = camera();
+        const glm::mat4 view = cam.viewMatrix();
+        const glm::mat4 projection = cameraProjection(cam.zoom, harness->game->settings.width,
+                                                      harness->game->settings.height);
+        const glm::vec3 eye = cam.position;
+        const Player& cub = *harness->game->player;
+        View v;
+
+        v.overFloor = floorBelow(eye, kHighestEyeOverFloor);
+
+        const std::array<glm::vec3, 4> corners = cam.nearPlaneCorners();
+        for (int i = 0; i <= 4 && v.nearPlaneClear; ++i) {
+            for (int j = 0; j <= 4 && v.nearPlaneClear; ++j) {
+                const glm::vec3 bottom = corners[0] + (i / 4.0f) * (corners[1] - corners[0]);
+                const glm::vec3 top = corners[3] + (i / 4.0f) * (corners[2] - corners[3]);
+                v.nearPlaneClear = !blocked(eye, eye + bottom + (j / 4.0f) * (top - bottom));
+            }
+        }
+        for (int k = 0; k < 4 && v.nearPlaneClear; ++k) {
+            v.nearPlaneClear = !blocked(eye + corners[k], eye + corners[(k + 1) % 4]);
+        }
+
+        const glm::vec3 middle =
+            glm::vec3(cub.modelMatrix * glm::vec4(0.5f * (cubLow + cubHigh), 1));
+        v.lineOfSight = !blocked(eye, middle);
+        const glm::vec4 clipMiddle = projection * view * glm::vec4(middle, 1.0f);
+        v.cubOnScreen = clipMiddle.w > 0.0f && std::abs(clipMiddle.x) < clipMiddle.w &&
+                        std::abs(clipMiddle.y) < clipMiddle.w;
+        v.cubDrawn = !cam.eyeInsideCub && cam.cubFade < 1.0f;
+
+        glm::vec2 low(1e9f);
+        glm::vec2 high(-1e9f);
+        for (int c = 0; c < 8; ++c) {
+            const glm::vec3 local((c & 1) ? cubHigh.x : cubLow.x, (c & 2) ? cubHigh.y : cubLow.y,
+                                  (c & 4) ? cubHigh.z : cubLow.z);
+            const glm::vec4 clip = projection * view * cub.modelMatrix * glm::vec4(local, 1.0f);
+            if (clip.w <= cam.nearPlane) {
+                low = glm::vec2(-1.0f); // a corner at or behind the eye: the cub fills the view
+                high = glm::vec2(1.0f);
+                break;
+            }
+            low = glm::min(low, glm::vec2(clip) / clip.w);
+            high = glm::max(high, glm::vec2(clip) / clip.w);
+        }
+        const glm::vec2 size = glm::clamp(high, -1.0f, 1.0f) - glm::clamp(low, -1.0f, 1.0f);
+        v.screenShare = std::max(size.x, 0.0f) * std::max(size.y, 0.0f) / 4.0f;
+        return v;
+    }
+
+    // Turns the camera to every yaw and pitch of the table where the cub stands and checks each
+    // view, then turns it back the way the player had it.
+    void lookAround(const std::string& where) {
+        // A cub that walked off the level is outside it, and the camera with it.
+        const glm::vec3 cub = harness->cubPosition();
+        if (!floorBelow(cub, 1.0f)) {
+            return;
+        }
+        Camera& cam = camera();
+        const float yaw = cam.yaw;
+        const float pitch = cam.pitch;
+        for (const float y : kYaws) {
+            for (const float p : kPitches) {
+                cam.yaw = y;
+                cam.pitch = p;
+                cam.updateVectors();
+                const View v = look();
+                std::ostringstream at;
+                at << where << " (cub at " << cub.x << " " << cub.y << " " << cub.z << "), yaw "
+                   << y << ", pitch " << p << ", eye " << cam.position.x << " " << cam.position.y
+                   << " " << cam.position.z;
+                ++views;
+                maxShare = std::max(maxShare, v.screenShare);
+                if (p <= 0.0f) {
+                    maxFadeLookingDown = std::max(maxFadeLookingDown, cam.cubFade);
+                }
+                minDistance = std::min(minDistance, glm::length(cam.position - cub));
+                fault("eye under a floor or outside the level", !v.overFloor, at.str());
+                fault("a surface inside the near plane", !v.nearPlaneClear, at.str());
+                fault("something solid between the eye and the cub", !v.lineOfSight, at.str());
+                fault("cub fills more than a third of the screen", v.screenShare > 1.0f / 3.0f,
+                      at.str());
+                if (p <= 0.0f) {
+                    fault("cub hidden looking level or down", !v.cubOnScreen || !v.cubDrawn,
+                          at.str());
+                }
+            }
+        }
+        cam.yaw = yaw;
+        cam.pitch = pitch;
+        cam.updateVectors();
+    }
+
+    void fault(const std::string& what, bool happened, const std::string& where) {
+        if (happened) {
+            std::vector<std::string>& list = faults[what];
+            list.push_back(where);
+        }
+    }
+
+    void expectNoFaults() {
+        for (const auto& [what, where] : faults) {
+            std::ostringstream first;
+            for (size_t i = 0; i < where.size() && i < 5; ++i) {
+                first << "\n  " << where[i];
+            }
+            ADD_FAILURE() << what << ": " << where.size() << " of " << views << " views"
+                          << first.str();
+        }
+    }
+
+    // Walks a route as the player does (mouse towards the next waypoint, W held) and looks round
+    // every kLookEvery frames; false when the cub did not get through.
+    bool walkAndLookAround(const std::string& name) {
+        const std::vector<glm::vec2>& points = harness->routes.at(name);
+        harness->tap(GLFW_KEY_F2); // from the spawn, with the start view
+        harness->frame();
+        size_t next = 0;
+        harness->keyEvent(GLFW_KEY_W, GLFW_PRESS);
+        for (int f = 0; f < 3000 && next < points.size() && !harness->status().frozen; ++f) {
+            const glm::vec3 p = harness->cubPosition();
+            if (glm::length(glm::vec2(p.x, p.z) - points[next]) < 0.2f) {
+                ++next;
+                continue;
+            }
+            harness->faceTowards(points[next]);
+            harness->frame();
+            if (f % kLookEvery == 0) {
+                lookAround("route " + name);
+            }
+        }
+        harness->keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+        return next == points.size();
     }
 
     std::unique_ptr<GameHarness> harness;
+    glm::vec3 cubLow{0.0f};
+    glm::vec3 cubHigh{0.0f};
+    std::map<std::string, std::vector<std::string>> faults;
+    int views = 0;
+    float maxShare = 0.0f;
+    float maxFadeLookingDown = 0.0f;
+    float minDistance = 1e9f;
 };
 
-// Points spread over the near-plane rectangle: corners, edges and inside.
-std::vector<glm::vec3> nearPlanePoints(const std::array<glm::vec3, 4>& c) {
-    std::vector<glm::vec3> points;
-    constexpr int kSteps = 4;
-    for (int i = 0; i <= kSteps; ++i) {
-        for (int j = 0; j <= kSteps; ++j) {
-            const float s = static_cast<float>(i) / kSteps;
-            const float t = static_cast<float>(j) / kSteps;
-            const glm::vec3 bottom = c[0] + s * (c[1] - c[0]);
-            const glm::vec3 top = c[3] + s * (c[2] - c[3]);
-            points.push_back(bottom + t * (top - bottom));
-        }
+TEST_F(CameraView, KeepsTheCubInViewAlongEveryRoute) {
+    ASSERT_FALSE(harness->routes.empty());
+    for (const auto& route : harness->routes) {
+        // The last leg of some routes ends the game (a hazard, a fall, the mother); the views on
+        // the way there still count.
+        walkAndLookAround(route.first);
     }
-    return points;
+    std::cout << views << " views along " << harness->routes.size() << " routes; largest share "
+              << maxShare << ", most faded looking down " << maxFadeLookingDown << ", closest eye "
+              << minDistance << "\n";
+    EXPECT_GT(views, 2000);
+    expectNoFaults();
 }
 
-TEST_F(CameraView, NoSurfaceComesBetweenEyeAndCubOrIntoTheNearPlane) {
-    Camera& camera = *harness->game->camera;
-    ASSERT_GT(camera.aspect, 1.0f); // the window's, set by the level set-up
-    int closeViews = 0;
-    for (const Place& place : kPlaces) {
+// Where players found the camera at its worst: the cub's rear filling the screen under the timber
+// sets, a post covering the view at the ramp's top, the eye on the floor by the crates, the view
+// of only floor or from under the path at the top of the slope, the eye outside the level behind
+// the side branch's fence, the cub gone at the climb's fence end.
+struct Place {
+    const char* name;
+    glm::vec3 foot; // the cub is put down here and settles onto the floor
+};
+const Place kPlacesPlayersMet[] = {
+    {"the ramp, under the timber sets", {5.4f, 9.9f, -13.0f}},
+    {"the ramp's top, by the timber post", {0.9f, 11.7f, -14.9f}},
+    {"near the crates", {-5.3f, 12.2f, -12.3f}},
+    {"the top of the slope from the room to the hall", {-0.2f, 12.1f, -13.0f}},
+    {"the side branch's fence", {1.95f, 12.2f, -24.0f}},
+    {"the climb's fence end", {16.4f, 13.3f, 15.6f}},
+};
+
+TEST_F(CameraView, KeepsTheCubInViewAtThePlacesPlayersMet) {
+    for (const Place& place : kPlacesPlayersMet) {
         putCubDown(place.foot);
         const glm::vec3 cub = harness->cubPosition();
         ASSERT_LT(glm::length(glm::vec2(cub.x - place.foot.x, cub.z - place.foot.z)), 0.05f)
             << place.name;
-        ASSERT_LT(std::abs(cub.y - place.foot.y), 1.0f) << place.name << " is not on a floor";
-        for (const float yaw : kYaws) {
-            for (const float pitch : kPitches) {
-                camera.yaw = yaw;
-                camera.pitch = pitch;
-                camera.updateVectors();
-                camera.viewMatrix();
-                const glm::vec3 eye = camera.position;
-                std::ostringstream where;
-                where << place.name << ", yaw " << yaw << ", pitch " << pitch;
-
-                // The eye trails the cub on the line of sight, never further than it should.
-                const float d = glm::length(cub - eye);
-                EXPECT_LE(d, camera.followDistance + 1e-4f) << where.str();
-                EXPECT_NEAR(glm::length(glm::cross(cub - eye, camera.front)), 0.0f, 1e-4f)
-                    << where.str();
-                closeViews += d < camera.followDistance - 1e-3f ? 1 : 0;
-
-                // Nothing solid between the eye and the cub: the eye is not behind a surface.
-                EXPECT_GE(freeLength(eye, cub), d - 1e-4f) << where.str();
-
-                // Rays from the eye through the near-plane rectangle, and along its edges, meet
-                // nothing: no surface is cut by the near plane or lies on the eye.
-                const std::array<glm::vec3, 4> corners = camera.nearPlaneCorners();
-                for (const glm::vec3& q : nearPlanePoints(corners)) {
-                    EXPECT_GE(freeLength(eye, eye + q), glm::length(q) - 1e-5f) << where.str();
-                }
-                for (int k = 0; k < 4; ++k) {
-                    const glm::vec3 a = eye + corners[k];
-                    const glm::vec3 b = eye + corners[(k + 1) % 4];
-                    EXPECT_GE(freeLength(a, b), glm::length(b - a) - 1e-5f) << where.str();
-                }
-            }
-        }
+        ASSERT_LT(std::abs(cub.y - place.foot.y), 0.5f) << place.name << " is not on a floor";
+        lookAround(place.name);
     }
-    // The table reaches the cases that matter: views the level pulls in towards the cub.
-    EXPECT_GT(closeViews, 20);
+    EXPECT_EQ(views, 6 * 8 * 7);
+    expectNoFaults();
+}
+
+TEST_F(CameraView, TheFirstCursorEventAfterARestartDoesNotTurnTheCamera) {
+    harness->walkRoute(std::vector<glm::vec2>{{-6.0f, -16.0f}}); // the mouse turned the camera
+    ASSERT_NE(camera().yaw, 1.2f);
+    harness->tap(GLFW_KEY_F2);
+    harness->frame();
+    EXPECT_EQ(camera().yaw, 1.2f);
+    // Wherever the pointer is now, its first report after the restart turns nothing.
+    handleCursor(harness->game->input, 5000.0, -3000.0);
+    EXPECT_EQ(camera().yaw, 1.2f);
+    EXPECT_EQ(camera().pitch, -31.7f);
+    handleCursor(harness->game->input, 5010.0, -3000.0);
+    EXPECT_FLOAT_EQ(camera().yaw, 2.2f);
 }
 
 // Pixels whose colour differs by more than a few steps in any channel.
@@ -134,12 +360,16 @@ TEST_F(CameraView, AnEyeInsideTheCubHidesItAndAClearViewShowsIt) {
     harness->game->settings.shadow = false;
     Camera& camera = *harness->game->camera;
     Player& cub = *harness->game->player;
-    camera.yaw = 1.2f; // looking from the wall behind the spawn over the cub's back
+    // Boxed in by walls a little wider than the cub, which only the physics world holds (so the
+    // pictures show the level), the eye has nowhere to go but into the cub.
+    const glm::vec3 foot(-6.0f, 12.0f, -14.0f);
+    boxIn(foot, 0.3f);
+    camera.yaw = 1.2f;
     camera.pitch = 0.0f;
     camera.updateVectors();
-    putCubDown(kPlaces[1].foot);
+    putCubDown(foot);
     camera.viewMatrix();
-    EXPECT_LT(glm::length(harness->cubPosition() - camera.position), 0.3f);
+    EXPECT_LT(glm::length(harness->cubPosition() - camera.position), 0.45f);
     EXPECT_TRUE(camera.eyeInsideCub);
     harness->frame(true);
     ASSERT_TRUE(camera.eyeInsideCub);
@@ -164,7 +394,8 @@ TEST_F(CameraView, AnEyeInsideTheCubHidesItAndAClearViewShowsIt) {
     camera.resetFollowView();
     putCubDown({-9.27f, 12.1f, -15.95f}); // the spawn, with the start view
     camera.viewMatrix();
-    EXPECT_NEAR(glm::length(harness->cubPosition() - camera.position), 3.0f, 1e-4f);
+    const glm::vec3 middle = harness->cubPosition() + glm::vec3(0.0f, 0.08f, 0.0f);
+    EXPECT_NEAR(glm::length(middle - camera.position), 3.0f, 1e-4f);
     EXPECT_FALSE(camera.eyeInsideCub);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -219,6 +220,89 @@ TEST_F(InstalledPackage, StartsFromAnUnrelatedDirectoryAndDrawsTheMine) {
     // Nothing written: not where it was started, not beside the settings, not in its install.
     EXPECT_EQ(filesBelow(elsewhere), std::set<std::string>{});
     EXPECT_EQ(filesBelow(config), std::set<std::string>{"oskra/settings.ini"});
+    EXPECT_EQ(filesBelow(*root_), installed);
+}
+
+// The menu as a player meets it in the installed game: 2 opens it over the frozen mine, the
+// options change at once and the choice is written to the player's own settings file, beside
+// their own lines, and nowhere else. (The pad's Start goes through the same pause; without a
+// joystick device under Xvfb it is tested through the pad's poller in test_app.)
+TEST_F(InstalledPackage, OpensTheMenuOn2AndSavesAChoiceToThePlayersOwnFile) {
+    const fs::path elsewhere = fs::path(scratch_->path()) / "menu-elsewhere";
+    const fs::path config = fs::path(scratch_->path()) / "menu-config";
+    const fs::path run = fs::path(scratch_->path()) / "menu-run";
+    fs::create_directories(elsewhere);
+    const std::string own = "; the player's own notes\n"
+                            "[window]\n"
+                            "width = 640\n"
+                            "height = 360\n"
+                            "[mods]\n"
+                            "colour = blue\n";
+    scratch_->write("menu-config/oskra/settings.ini", own);
+    const std::set<std::string> installed = filesBelow(*root_);
+
+    // Pause, then Options > Sound > Mute, back (which saves), and a picture of each step.
+    const std::string actions = R"sh(
+shot() {
+    sleep 3
+    import -window root screen.png
+    convert screen.png -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+}
+xdotool key 2
+shot menu.ppm
+xdotool key Down Down Return
+sleep 1
+xdotool key Return
+sleep 1
+xdotool key Down Down Down Return
+shot sound.ppm
+xdotool key BackSpace
+sleep 2
+)sh";
+    scratch_->write("menu-run/play.sh",
+                    drivingScript("env -C '" + elsewhere.string() +
+                                      "' ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" +
+                                      config.string() + "' '" +
+                                      (*root_ / "usr/games/oskra").string() + "'",
+                                  actions));
+    std::string script;
+    runCommand("cd '" + run.string() + "' && " + xvfbRun("-screen 0 800x600x24") +
+                   " sh play.sh 2>&1",
+               script);
+    const std::vector<std::string> log = splitLines(readFile(run / "game.log"));
+    EXPECT_EQ(failureLines(log), std::vector<std::string>{});
+    EXPECT_NE(script.find("status=0"), std::string::npos) << script;
+
+    // The menu: a dark warm panel with light text in the middle of the frozen mine.
+    const Image game = readPpm((run / "window.ppm").string());
+    const Image menu = readPpm((run / "menu.ppm").string());
+    ASSERT_EQ(menu.width, 640) << script;
+    ASSERT_EQ(game.width, 640) << script;
+    size_t panel = 0, letters = 0;
+    for (int y = menu.height / 4; y < menu.height * 3 / 4; ++y) {
+        for (int x = menu.width / 5; x < menu.width * 4 / 5; ++x) {
+            const uint8_t* c = &menu.rgb[(size_t(y) * size_t(menu.width) + size_t(x)) * 3];
+            panel += (c[0] < 60 && c[1] < 50 && c[0] > c[2] + 6) ? 1 : 0;
+            letters += (c[0] > 180 && c[1] > 150) ? 1 : 0;
+        }
+    }
+    const size_t middle = size_t(menu.width * 3 / 5) * size_t(menu.height / 2);
+    EXPECT_GT(panel, middle / 4) << "panel " << panel << " of " << middle;
+    EXPECT_GT(letters, 100u);
+    EXPECT_NE(readPpm((run / "sound.ppm").string()).rgb, menu.rgb);
+
+    // The choice, saved where the player's settings live, with their own lines kept.
+    const std::string saved = readFile(config / "oskra/settings.ini");
+    EXPECT_EQ(saved.rfind("; the player's own notes\n[window]\nwidth = 640\nheight = 360\n", 0), 0u)
+        << saved;
+    EXPECT_NE(saved.find("[mods]\ncolour = blue\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nmute = true\n"), std::string::npos) << saved;
+    const std::string savedLine = "Settings saved to " + (config / "oskra/settings.ini").string();
+    EXPECT_EQ(std::count(log.begin(), log.end(), savedLine), 1) << script;
+
+    // Nothing else written: no stray new file beside it, nothing where it started or installed.
+    EXPECT_EQ(filesBelow(config), std::set<std::string>{"oskra/settings.ini"});
+    EXPECT_EQ(filesBelow(elsewhere), std::set<std::string>{});
     EXPECT_EQ(filesBelow(*root_), installed);
 }
 

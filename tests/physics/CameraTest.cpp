@@ -2,6 +2,7 @@
 #include "TestScene.h"
 
 #include "physics/Camera.h"
+#include "render/Renderer.h"
 
 #include <GLFW/glfw3.h>
 #include <cmath>
@@ -49,7 +50,12 @@ TEST(Camera, PitchAndZoomStayWithinTheirLimits) {
     }
 }
 
-TEST(Camera, TheEyeTrailsTheCubUnlessAWallStandsBehindIt) {
+// The middle of the cub's body, where the arm hangs from and the view looks.
+glm::vec3 cubMiddle(const Player& player) {
+    return player.drawnPosition + glm::vec3(0.0f, 0.08f, 0.0f);
+}
+
+TEST(Camera, TheEyeTrailsTheCubAndSwingsUpOverItWhenAWallStandsClose) {
     TestWorld world;
     world.addLevel({floorModel()});
     Camera camera(world.player);
@@ -57,27 +63,88 @@ TEST(Camera, TheEyeTrailsTheCubUnlessAWallStandsBehindIt) {
     camera.pitch = 0.0f; // level view along +x
     camera.yaw = 0.0f;
     camera.updateVectors();
-    world.player.position = glm::vec3(0.0f, 1.0f, 0.0f);
-    world.placeCub({0.0f, 0.9f, 0.0f}); // the cub's own capsule never blocks the view
+    world.placeCub({0.0f, 0.0f, 0.0f}); // the cub's own capsule never blocks the view
+    const glm::vec3 middle = cubMiddle(world.player);
 
     camera.viewMatrix();
-    expectNear(camera.position, {-3.0f, 1.0f, 0.0f}, 1e-4f);
+    expectNear(camera.position, middle - glm::vec3(3.0f, 0.0f, 0.0f), 1e-4f);
+    expectNear(camera.front, {1.0f, 0.0f, 0.0f}, 1e-5f);
 
-    world.addLevel({boxModel({-1.6f, 0.0f, -1.0f}, {-1.5f, 3.0f, 1.0f})}); // wall 1.5 behind
+    // A wall 2.5 behind: the eye stops in front of it, on the line of sight.
+    world.addLevel({boxModel({-2.6f, 0.0f, -1.0f}, {-2.5f, 3.0f, 1.0f})});
     camera.viewMatrix();
-    // The eye stops a little in front of the wall, on the line of sight.
-    EXPECT_GT(camera.position.x, -1.5f + 0.005f);
-    EXPECT_LT(camera.position.x, -1.5f + 0.05f);
-    expectNear(camera.position, {camera.position.x, 1.0f, 0.0f}, 1e-5f);
+    EXPECT_GT(camera.position.x, -2.5f + 0.1f);
+    EXPECT_LT(camera.position.x, -2.5f + 0.2f);
+    expectNear(camera.position, {camera.position.x, middle.y, middle.z}, 1e-4f);
     const glm::vec3 beforeWall = camera.position;
-    world.physx.createTrigger({-0.5f, 1.0f, 0.0f}, glm::vec3(0.2f), TriggerKind::Hazard);
+    world.physx.createTrigger({-1.0f, middle.y, 0.0f}, glm::vec3(0.2f), TriggerKind::Hazard);
     camera.viewMatrix();
-    expectNear(camera.position, beforeWall, 1e-6f); // triggers do not block the view
+    expectNear(camera.position, beforeWall, 1e-5f); // triggers do not block the view
 
+    // Backed up to 0.8 from a wall: the arm would leave too little to read the cub by, so the
+    // eye rises over the cub, stays in front of the wall and looks down at the cub.
+    world.addLevel({boxModel({-0.9f, 0.0f, -1.0f}, {-0.8f, 3.5f, 1.0f})});
     const glm::mat4 view = camera.viewMatrix();
-    const glm::vec4 ahead = view * glm::vec4(5.0f, 1.0f, 0.0f, 1.0f);
-    EXPECT_NEAR(ahead.x, 0.0f, 1e-4f);
-    EXPECT_LT(ahead.z, 0.0f) << "looking along front";
+    EXPECT_GT(camera.position.x, -0.8f + 0.1f);
+    EXPECT_GE(glm::length(camera.position - middle), CameraArm::kReadableDistance - 1e-4f);
+    EXPECT_GT(camera.position.y, middle.y + 1.0f);
+    EXPECT_FALSE(camera.eyeInsideCub);
+    EXPECT_EQ(camera.cubFade, 0.0f);
+    const glm::vec4 cubInView = view * glm::vec4(middle, 1.0f);
+    EXPECT_NEAR(cubInView.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(cubInView.y, 0.0f, 1e-3f);
+    EXPECT_LT(cubInView.z, 0.0f) << "the cub is ahead, in the middle of the view";
+    // The cub still walks along the player's view, not the camera's tilted one.
+    expectNear(world.player.forwardAxis, {-1.0f, 0.0f, 0.0f}, 1e-5f);
+}
+
+TEST(Camera, BoxedInTheCubFadesAsTheEyeComesCloseAndHidesOnceTheEyeIsInIt) {
+    struct Case {
+        float halfSize; // of the room round the cub, walls, floor and ceiling
+        bool hidden;
+        float leastFade;
+    };
+    for (const Case& c : {Case{0.3f, true, 1.0f}, Case{0.7f, false, 0.05f}}) {
+        TestWorld world;
+        const float h = c.halfSize;
+        world.addLevel({boxModel({-h - 0.1f, -0.1f, -h - 0.1f}, {h + 0.1f, 0.0f, h + 0.1f}),
+                        boxModel({-h - 0.1f, 2 * h, -h - 0.1f}, {h + 0.1f, 2 * h + 0.1f, h + 0.1f}),
+                        boxModel({-h - 0.1f, 0.0f, -h - 0.1f}, {-h, 2 * h, h + 0.1f}),
+                        boxModel({h, 0.0f, -h - 0.1f}, {h + 0.1f, 2 * h, h + 0.1f}),
+                        boxModel({-h, 0.0f, -h - 0.1f}, {h, 2 * h, -h}),
+                        boxModel({-h, 0.0f, h}, {h, 2 * h, h + 0.1f})});
+        world.placeCub({0.0f, 0.0f, 0.0f});
+        Camera camera(world.player);
+        camera.physics = &world.physx;
+        camera.viewMatrix();
+        EXPECT_EQ(camera.eyeInsideCub, c.hidden) << h;
+        EXPECT_GE(camera.cubFade, c.leastFade) << h;
+        EXPECT_LT(glm::length(camera.position - cubMiddle(world.player)), 2.0f * h) << h;
+    }
+}
+
+TEST(Camera, LookingUpRestsTheEyeOnTheFloorAndTiltsTheViewUp) {
+    TestWorld world;
+    world.addLevel({floorModel()});
+    Camera camera(world.player);
+    camera.physics = &world.physx;
+    world.placeCub({0.0f, 0.0f, 0.0f});
+    const glm::vec3 middle = cubMiddle(world.player);
+    camera.yaw = 0.0f;
+    for (const float pitch : {10.0f, 30.0f, 60.0f, 89.0f}) {
+        camera.pitch = pitch;
+        camera.updateVectors();
+        const glm::mat4 view = camera.viewMatrix();
+        // Low, above the floor, at a readable distance behind the cub.
+        EXPECT_LT(camera.position.y, middle.y + 0.1f) << pitch;
+        EXPECT_GT(camera.position.y, 0.0f + 0.1f) << pitch;
+        EXPECT_GE(glm::length(camera.position - middle), CameraArm::kReadableDistance) << pitch;
+        EXPECT_GT(camera.front.y, 0.0f) << pitch << ": the view tilts up";
+        const glm::vec4 clip =
+            cameraProjection(camera.zoom, 1600, 900) * view * glm::vec4(middle, 1.0f);
+        EXPECT_LT(std::abs(clip.y), clip.w) << pitch << ": the cub stays in the picture";
+        EXPECT_LT(clip.y, 0.0f) << pitch << ": below the middle of the picture";
+    }
 }
 
 TEST(Camera, TheLifeBarHangsLeftOfTheLineOfSightAndShrinksWithLife) {
@@ -125,7 +192,7 @@ TEST(Camera, OverlayViewsPutTheEyeBeforeTheBoardsAndResetFollows) {
     EXPECT_FALSE(camera.overlayView);
     expectNear(camera.front, {0.8506f, -0.5255f, 0.0178f}, 1e-4f);
     camera.viewMatrix();
-    expectNear(camera.position, player.position - 3.0f * camera.front, 1e-5f);
+    expectNear(camera.position, cubMiddle(player) - 3.0f * camera.front, 1e-5f);
 }
 
 TEST(Camera, FlyingMovesTheEyeNotTheCub) {

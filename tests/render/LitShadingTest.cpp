@@ -210,6 +210,56 @@ TEST_F(LitShading, ASkinnedColumnBendsWhenItsUpperBoneTurns) {
     glDeleteTextures(1, &grey);
 }
 
+// The cub fades as the camera comes too close: the skinned program drops whole pixels in an
+// ordered pattern, the share of them the fade asks for, and draws the rest as before.
+TEST_F(LitShading, AFadedCharacterDropsThatShareOfItsPixels) {
+    SceneRig rig(kWidth, kHeight);
+    const glm::vec3 centre = kLamp + glm::vec3(0.0f, -2.0f, -1.0f);
+    std::vector<SkinnedVertex> block;
+    for (const StaticVertex& v : box(centre - glm::vec3(0.6f), centre + glm::vec3(0.6f))) {
+        block.push_back({v.position, v.normal, v.uv, glm::ivec4(0), glm::vec4(1, 0, 0, 0)});
+    }
+    SkinnedGeometry geometry(block);
+    rig.lookFrom(centre + glm::vec3(0.0f, 0.5f, 3.0f), centre);
+    Shader shader = loadGameShader("multipleLightShadowBones");
+    shader.setInt("texture_diffuse1", 0);
+    shader.setInt("depthMap", 1);
+    ShadowMap shadowMap;
+    shadowMap.mapWidth = shadowMap.mapHeight = 16;
+    shadowMap.createShadowMap(0.0f, 100.0f);
+    const GLuint grey = solidTexture(120, 120, 120);
+    ColourTarget target(kWidth, kHeight);
+    auto drawnPixels = [&](float fade) {
+        target.bind();
+        glEnable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        rig.renderer.setupShadowedLighting(shader, kLamp, false, 100.0f, shadowMap);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, grey);
+        shader.setMat4("model", glm::mat4(1.0f));
+        shader.setMat4("bones[0]", glm::mat4(1.0f));
+        shader.setFloat("fade", fade);
+        geometry.draw();
+        const std::vector<uint8_t> image = target.pixels();
+        int count = 0;
+        for (size_t i = 0; i < image.size(); i += 4) {
+            count += image[i] > 0 ? 1 : 0;
+        }
+        return count;
+    };
+    const int whole = drawnPixels(0.0f);
+    ASSERT_GT(whole, kWidth * kHeight / 10);
+    for (const float fade : {0.25f, 0.5f, 0.75f}) {
+        EXPECT_NEAR(drawnPixels(fade), (1.0f - fade) * whole, 0.05f * whole) << fade;
+    }
+    EXPECT_EQ(drawnPixels(1.0f), 0);
+    EXPECT_EQ(drawnPixels(0.0f), whole); // the other characters, never faded, draw whole
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    shader.destroy();
+    glDeleteTextures(1, &grey);
+}
+
 // A modded model may bring a specular mask and no diffuse map. Its missing diffuse map must not
 // be read from a unit a program fixes for another texture: in the shadowed programs a 2D sampler
 // on the shadow cube's unit 1 fails the whole draw.

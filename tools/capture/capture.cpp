@@ -1,16 +1,23 @@
 // Plays the real game headless along the way to the mother and saves drawn frames as PNG
 // screenshots: the spawn, the ramp, the room, its lamp and its way out, the climb and its edges,
-// the mother, the cowboy's corridor and the side branch, the walls by the spawn, a hit and both
-// outcome boards. Run it from the repo root under Xvfb:
+// the mother, the cowboy's corridor and the side branch, the walls by the spawn, a hit, both
+// outcome boards, and the pause menu with its options and controls screens. Run it from the repo
+// root under Xvfb:
 //   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1600x900x24" build/oskra_capture OUT_DIR
 #include "HeadlessGame.h"
 #include "HiddenGlContext.h"
+#include "app/GameMenu.h"
+#include "app/MenuRenderer.h"
+
+#include "physics/Camera.h"
+#include "physics/Physx.h"
 
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 #include <stb/stb_image_write.h>
 
 #include <cstdlib>
+#include <functional>
 #include <glm/vec2.hpp>
 #include <iostream>
 #include <string>
@@ -44,9 +51,13 @@ public:
         frames(2);
     }
 
-    // Draws one frame of the game and writes the window's pixels, top row first.
-    void shoot(const std::string& name) {
+    // Draws one frame of the game (and what goes over it) and writes the window's pixels, top row
+    // first.
+    void shoot(const std::string& name, const std::function<void()>& over = {}) {
         frames(1, true);
+        if (over) {
+            over();
+        }
         std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
@@ -62,11 +73,48 @@ public:
         std::cout << path << "  (cub at " << p.x << " " << p.y << " " << p.z << ")\n";
     }
 
+    // The pause menu over the paused mine, its sound options and the controls screen, steered
+    // with the keys as a player does.
+    void shootMenus() {
+        MenuRenderer renderer;
+        renderer.init(nullptr, std::cout);
+        GameMenu menu(game->input, game->settings, host_);
+        game->input.menu = &menu;
+        auto withMenu = [&] { renderer.draw(menu, "", 0.0f, kWidth, kHeight); };
+        tap(GLFW_KEY_2);
+        shoot("menu", withMenu);
+        tap(GLFW_KEY_DOWN);
+        tap(GLFW_KEY_DOWN);
+        tap(GLFW_KEY_ENTER); // Options
+        tap(GLFW_KEY_ENTER); // Sound
+        shoot("options", withMenu);
+        tap(GLFW_KEY_BACKSPACE);
+        tap(GLFW_KEY_BACKSPACE);
+        tap(GLFW_KEY_DOWN);
+        tap(GLFW_KEY_ENTER); // Controls
+        shoot("controls", withMenu);
+        tap(GLFW_KEY_2);
+        menu.update();
+        game->input.menu = nullptr;
+        renderer.shutDown();
+    }
+
     bool failed() const { return failed_; }
 
 private:
+    // The tool changes no choice, so nothing is ever saved.
+    class NoSaving : public MenuHost {
+    public:
+        void requestClose() override {}
+        void setFullscreen(bool, int, int) override {}
+        void setWindowSize(int, int) override {}
+        std::vector<std::pair<int, int>> windowSizes() const override { return {}; }
+        std::string saveChoices() override { return "the capture tool saves nothing"; }
+    };
+
     std::string outDir_;
     bool failed_ = false;
+    NoSaving host_;
 };
 
 // One picture on the way: where the cub walks from the previous one, where it then looks, and
@@ -77,6 +125,37 @@ struct View {
     glm::vec2 lookAt;
     float lookDown;
 };
+
+// Where players found the follow camera at its worst, with the way they were looking.
+struct Place {
+    const char* name;
+    glm::vec3 foot;
+    float yaw;
+    float pitch;
+};
+const Place kPlaces[] = {
+    {"place-ramp-timber-sets", {5.4f, 9.9f, -13.0f}, 1.2f, -15.0f},
+    {"place-ramp-top-post", {0.9f, 11.7f, -14.9f}, 135.0f, -15.0f},
+    {"place-crates", {-5.3f, 12.2f, -12.3f}, -90.0f, 20.0f},
+    {"place-slope-top", {-0.2f, 12.1f, -13.0f}, 90.0f, 0.0f},
+    {"place-branch-fence", {1.95f, 12.2f, -24.0f}, 180.0f, -31.7f},
+    {"place-climb-fence-end", {16.4f, 13.3f, 15.6f}, 180.0f, -31.7f},
+};
+
+// Puts the cub down at each place, turns the camera the way the player looked and takes its
+// picture.
+void shootPlaces(Tour& tour) {
+    for (const Place& place : kPlaces) {
+        tour.game->physx->playerController->setPosition(glm::dvec3(place.foot) +
+                                                        glm::dvec3(0.0, 0.251, 0.0));
+        tour.frames(30);
+        tour.game->camera->yaw = place.yaw;
+        tour.game->camera->pitch = place.pitch;
+        tour.game->camera->updateVectors();
+        tour.frames(2);
+        tour.shoot(place.name);
+    }
+}
 
 // Walks each view's leg and takes its picture; false at the first leg the cub cannot finish.
 bool tourViews(Tour& tour, const std::vector<View>& views) {
@@ -113,8 +192,13 @@ int main(int argc, char** argv) {
     std::system(("mkdir -p '" + outDir + "'").c_str());
 
     Tour tour(outDir);
+    if (argc > 2 && std::string(argv[2]) == "places") {
+        shootPlaces(tour);
+        return tour.failed() ? 1 : 0;
+    }
     tour.frames(30);
     tour.shoot("spawn");
+    tour.shootMenus();
 
     const std::vector<View> toMother = {
         // Down the ramp from the hall, looking east into the room below.

@@ -1,5 +1,6 @@
 #include "HeadlessGame.h"
 
+#include "app/KeyRouting.h"
 #include "physics/Camera.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
@@ -71,7 +72,8 @@ void HeadlessGame::keyEvent(int key, int action) {
     } else {
         keys.press(key);
     }
-    handleKey(game->input, key, action, keys, *this);
+    // The window's own route: the player's bindings, the game's keys, then the menu if open.
+    routeKeyEvent(game->input, key, action, keys, *this);
 }
 
 void HeadlessGame::tap(int key) {
@@ -87,6 +89,17 @@ void HeadlessGame::moveMouse() {
     handleCursor(game->input, mouseX_, mouseY_);
 }
 
+void HeadlessGame::moveMouseBy(double dx, double dy) {
+    // The game forgets the pointer on a restart (and on capture, mode and focus changes): like
+    // a real mouse, the pointer first reports where it rests, then where it moved.
+    if (game->input.firstMouse) {
+        moveMouse();
+    }
+    mouseX_ += dx;
+    mouseY_ += dy;
+    moveMouse();
+}
+
 void HeadlessGame::faceTowards(const glm::vec2& point) {
     const glm::vec3 p = cubPosition();
     const float wanted = glm::degrees(std::atan2(point.y - p.z, point.x - p.x));
@@ -96,13 +109,11 @@ void HeadlessGame::faceTowards(const glm::vec2& point) {
     } else if (turn < -180.0f) {
         turn += 360.0f;
     }
-    mouseX_ += turn / game->camera->mouseSensitivity;
-    moveMouse();
+    moveMouseBy(turn / game->camera->mouseSensitivity, 0.0);
 }
 
 void HeadlessGame::lookDown(float degrees) {
-    mouseY_ += (game->camera->pitch + degrees) / game->camera->mouseSensitivity;
-    moveMouse();
+    moveMouseBy(0.0, (game->camera->pitch + degrees) / game->camera->mouseSensitivity);
 }
 
 bool HeadlessGame::walkRoute(const std::vector<glm::vec2>& points, int maxFrames, float reach) {

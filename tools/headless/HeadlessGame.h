@@ -60,6 +60,7 @@ public:
 
 private:
     void moveMouse();
+    void moveMouseBy(double dx, double dy);
 
     double mouseX_ = 800.0;
     double mouseY_ = 450.0;

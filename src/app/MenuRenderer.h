@@ -1,0 +1,48 @@
+#pragma once
+// Draws the pause menu and the first-minute hints with Dear ImGui over the finished frame, in the
+// framebuffer bound at the time, and hands the mouse's clicks back to the menu. The text is DejaVu
+// Sans, rasterised for the window's height so that it stays sharp at 720p and 1080p; the panels
+// are warm and dark like the mine. Nothing is drawn, and no GL state is touched, while the menu is
+// closed and no hint shows.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct GLFWwindow;
+class GameMenu;
+
+// A click from the window's mouse-button callback, so that a click shorter than a frame counts.
+void menuMouseButton(int button, int action, int mods);
+
+inline const char* const kMenuFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class MenuRenderer {
+public:
+    MenuRenderer() = default;
+    MenuRenderer(const MenuRenderer&) = delete;
+    MenuRenderer& operator=(const MenuRenderer&) = delete;
+    ~MenuRenderer();
+
+    // Needs a current GL context. With a window, the mouse is read from it; without one (a hidden
+    // test context) the menu is drawn for the size given to draw. A missing font file prints one
+    // line and the menu uses the library's own small font.
+    void init(GLFWwindow* window, std::ostream& out, const std::string& fontPath = kMenuFontPath);
+    void shutDown();
+
+    // The menu when it is open, else the hint line at `hintOpacity` (0 hides it).
+    void draw(GameMenu& menu, const std::string& hint, float hintOpacity, int width, int height);
+
+private:
+    void fitFont(int height);
+    // One frame of the library's layout; only an interactive one acts on the mouse.
+    void layOut(GameMenu& menu, const std::string& hint, float hintOpacity, int width, int height,
+                bool interactive);
+
+    GLFWwindow* window_ = nullptr;
+    bool ready_ = false;
+    std::vector<unsigned char> fontData_; // owned here, the atlas only reads it
+    int fontPixels_ = 0;
+    int shown_ = -1;            // the page (or the hint line) drawn last frame; -1: nothing
+    int lastFocus_ = -1;        // the row last scrolled to
+    void* titleFont_ = nullptr; // ImFont*
+};

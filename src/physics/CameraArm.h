@@ -1,0 +1,56 @@
+#pragma once
+// Where the follow camera's eye hangs. The eye sits on an arm from the cub, pointing back against
+// the player's view; what stands behind the cub shortens it. When what is left is too short to
+// read the cub by, the arm swings up over the cub (or, under something low, down; or, behind a
+// post, round it) to the nearest way that is long enough: a cub backed into a wall is seen from
+// above instead of filling the screen, and looking up puts the eye on the floor with the view
+// tilted up. Only where no way is long enough does the eye come close, and the cub fades. When the
+// way clears, the arm eases back by the frame's time (the same at any frame rate, a long frame
+// counting as a short one), and never through a surface. Pure logic: the physics world answers
+// through the clearance function.
+#include <functional>
+#include <glm/vec3.hpp>
+
+// How far the camera's probe travels from origin along the unit direction before it would touch
+// a surface, at most length.
+using ArmClearance =
+    std::function<float(const glm::vec3& origin, const glm::vec3& direction, float length)>;
+
+struct ArmView {
+    glm::vec3 eye{0.0f};
+    glm::vec3 front{1.0f, 0.0f, 0.0f}; // unit view direction
+    float length = 0.0f;               // of the arm: from its origin to the eye
+    float raise = 0.0f;                // degrees the arm swung up (down if negative)
+    float turn = 0.0f;                 // degrees the arm turned round the cub from the yaw
+};
+
+class CameraArm {
+public:
+    // The cub reads well from this far; closer, it fades until it is gone at kHideDistance.
+    static constexpr float kReadableDistance = 1.5f;
+    static constexpr float kHideDistance = 0.45f;
+    // The arm never swings further from level than this (straight up, the yaw is lost).
+    static constexpr float kSteepestArm = 80.0f;
+    // How fast a swing or a shortened arm eases back, per second, and the longest frame counted.
+    static constexpr float kEaseRate = 6.0f;
+    static constexpr float kLongestEaseStep = 0.1f;
+
+    // The eye for the player's yaw and pitch (degrees): the arm starts at origin (the cub, clear
+    // of the surfaces round it), the view looks at target. halfFov is half the lens's vertical
+    // angle, in degrees. elapsed is the time since the last placement; below 0 the arm settles at
+    // once where it belongs.
+    ArmView place(const glm::vec3& origin, const glm::vec3& target, float yaw, float pitch,
+                  float followDistance, float halfFov, float elapsed,
+                  const ArmClearance& clearance);
+    // The next placement settles at once (a restart, a jump of the cub).
+    void settle() { placed_ = false; }
+
+    // How much the cub is faded for an arm of this length: 0 readable ... 1 gone.
+    static float fadeFor(float length);
+
+private:
+    bool placed_ = false;
+    float raise_ = 0.0f;
+    float turn_ = 0.0f;
+    float length_ = 0.0f;
+};

@@ -1,0 +1,586 @@
+// The pause menu as pure logic, driven through the window's key route and the pad's poller as the
+// game drives it: it opens and closes with the game's own pause, navigates by keys and pad, asks
+// once before quitting, rebinds keys with refusal or swap, and each option reaches the state it
+// drives.
+#include "HeldKeys.h"
+#include "app/GameMenu.h"
+#include "app/InputHandling.h"
+#include "app/InputState.h"
+#include "app/KeyRouting.h"
+#include "app/MenuLayer.h"
+#include "app/PadInput.h"
+#include "app/PlayerOptions.h"
+#include "app/Settings.h"
+#include "app/SoundPlayer.h"
+#include "app/Soundtrack.h"
+#include "physics/Camera.h"
+#include "physics/GameStatus.h"
+#include "physics/Player.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class FakePad : public PadPoller {
+public:
+    bool poll(PadState& out) const override {
+        if (connected) {
+            out = state;
+        }
+        return connected;
+    }
+    bool connected = true;
+    PadState state;
+};
+
+class FakeHost : public MenuHost {
+public:
+    void requestClose() override { ++closeRequests; }
+    void setFullscreen(bool fullscreen, int width, int height) override {
+        monitorCalls.push_back({fullscreen ? 1 : 0, width * 100000 + height});
+    }
+    void setWindowSize(int width, int height) override { sizes.push_back({width, height}); }
+    std::vector<std::pair<int, int>> windowSizes() const override {
+        return {{1280, 720}, {1600, 900}, {1920, 1080}};
+    }
+    std::string saveChoices() override {
+        ++saves;
+        return failure;
+    }
+    int closeRequests = 0;
+    int saves = 0;
+    std::string failure;
+    std::vector<std::pair<int, int>> monitorCalls;
+    std::vector<std::pair<int, int>> sizes;
+};
+
+class MenuTest : public ::testing::Test {
+protected:
+    MenuTest() : camera(player), menu(input, settings, host) {
+        input.camera = &camera;
+        input.player = &player;
+        input.status = &status;
+        input.menu = &menu;
+    }
+
+    // A key as the player presses it, through the same route the window's key callback takes.
+    void event(int key, int action) {
+        if (action == GLFW_RELEASE) {
+            keyboard.release(key);
+        } else {
+            keyboard.press(key);
+        }
+        routeKeyEvent(input, key, action, keyboard, host);
+        menu.update();
+    }
+    void tap(int key) {
+        event(key, GLFW_PRESS);
+        event(key, GLFW_RELEASE);
+    }
+    // One frame of the pad: the game's pad handling, then the menu's, as the loop runs them.
+    void padFrame() {
+        handlePad(input, pad, keyboard, host, 1.0f / 60.0f);
+        menu.handlePad(pad);
+        menu.update();
+    }
+    void padTap(int button) {
+        pad.state.buttons[button] = true;
+        padFrame();
+        pad.state.buttons[button] = false;
+        padFrame();
+    }
+    std::string focused() const { return menu.items().at(size_t(menu.focus())).label; }
+    // Moves the focus down to the row with this label and chooses it with Enter.
+    void pick(const std::string& label) {
+        for (size_t i = 0; i < menu.items().size() && focused() != label; ++i) {
+            tap(GLFW_KEY_DOWN);
+        }
+        ASSERT_EQ(focused(), label);
+        tap(GLFW_KEY_ENTER);
+    }
+    void focusOn(const std::string& label) {
+        for (size_t i = 0; i < menu.items().size() && focused() != label; ++i) {
+            tap(GLFW_KEY_DOWN);
+        }
+        ASSERT_EQ(focused(), label);
+    }
+
+    Player player;
+    Camera camera;
+    GameStatus status;
+    InputState input;
+    Settings settings;
+    FakeHost host;
+    GameMenu menu;
+    HeldKeys keyboard;
+    FakePad pad;
+};
+
+TEST_F(MenuTest, OpensAndClosesExactlyWithTheGamesOwnPause) {
+    EXPECT_FALSE(menu.isOpen());
+    tap(GLFW_KEY_2);
+    EXPECT_TRUE(status.frozen);
+    EXPECT_TRUE(menu.isOpen());
+    EXPECT_EQ(menu.title(), std::string("Paused"));
+    tap(GLFW_KEY_2);
+    EXPECT_FALSE(status.frozen);
+    EXPECT_FALSE(menu.isOpen());
+
+    // The pad's Start is the same pause.
+    padTap(GLFW_GAMEPAD_BUTTON_START);
+    EXPECT_TRUE(menu.isOpen());
+    padTap(GLFW_GAMEPAD_BUTTON_START);
+    EXPECT_FALSE(menu.isOpen());
+
+    // Resume does what 2 does; the frozen game of an outcome has no menu.
+    tap(GLFW_KEY_2);
+    pick("Resume");
+    EXPECT_FALSE(status.frozen);
+    status.outcome = Outcome::Lost;
+    status.frozen = true;
+    EXPECT_FALSE(menu.isOpen());
+}
+
+TEST_F(MenuTest, WhilePausedTheMouseIsIgnoredAndTheTurnComesWhole) {
+    // The pause's own rule: cursor events while paused are dropped without moving lastX, so the
+    // first event after resuming turns the camera by the whole way the mouse went meanwhile.
+    handleCursor(input, 400.0, 300.0);
+    const float yaw = camera.yaw;
+    tap(GLFW_KEY_2);
+    handleCursor(input, 600.0, 300.0);
+    EXPECT_EQ(camera.yaw, yaw);
+    EXPECT_EQ(input.lastX, 400.0f);
+    pick("Resume");
+    handleCursor(input, 600.0, 300.0);
+    EXPECT_FLOAT_EQ(camera.yaw, yaw + 200.0f * camera.mouseSensitivity);
+    // Scrolling while paused does not zoom either.
+    tap(GLFW_KEY_2);
+    const float zoom = camera.zoom;
+    handleScroll(input, 3.0);
+    EXPECT_EQ(camera.zoom, zoom);
+}
+
+TEST_F(MenuTest, KeysAndPadMoveTheFocusRoundThePage) {
+    tap(GLFW_KEY_2);
+    const std::vector<std::string> rows = {"Resume", "Restart", "Options", "Controls", "Quit"};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(focused(), rows[i]);
+        tap(i % 2 == 0 ? GLFW_KEY_DOWN : GLFW_KEY_S);
+    }
+    EXPECT_EQ(focused(), "Resume"); // wraps
+    tap(GLFW_KEY_UP);
+    EXPECT_EQ(focused(), "Quit");
+    padTap(GLFW_GAMEPAD_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(focused(), "Resume");
+    // The left stick steps once per push, not once per frame.
+    pad.state.axes[GLFW_GAMEPAD_AXIS_LEFT_Y] = 0.9f;
+    padFrame();
+    padFrame();
+    padFrame();
+    pad.state.axes[GLFW_GAMEPAD_AXIS_LEFT_Y] = 0.0f;
+    padFrame();
+    EXPECT_EQ(focused(), "Restart");
+    // A chooses, B goes back.
+    padTap(GLFW_GAMEPAD_BUTTON_DPAD_DOWN);
+    padTap(GLFW_GAMEPAD_BUTTON_A);
+    EXPECT_EQ(menu.page(), MenuPage::Options);
+    padTap(GLFW_GAMEPAD_BUTTON_B);
+    EXPECT_EQ(menu.page(), MenuPage::Pause);
+    EXPECT_EQ(focused(), "Options"); // back where it was
+    // The cub did not walk: the game is frozen and the menu keys are only polled by it.
+    EXPECT_TRUE(status.frozen);
+}
+
+TEST_F(MenuTest, AMenuClosedAndOpenedAgainStartsOnItsFirstPage) {
+    tap(GLFW_KEY_2);
+    pick("Options");
+    tap(GLFW_KEY_2);
+    tap(GLFW_KEY_2);
+    EXPECT_EQ(menu.page(), MenuPage::Pause);
+    EXPECT_EQ(focused(), "Resume");
+}
+
+TEST_F(MenuTest, QuitAsksOnceAndEscapeStillQuitsAtOnce) {
+    tap(GLFW_KEY_2);
+    pick("Quit");
+    EXPECT_EQ(host.closeRequests, 0);
+    EXPECT_EQ(menu.page(), MenuPage::ConfirmQuit);
+    EXPECT_EQ(focused(), "No, keep playing"); // an Enter too many does not quit
+    tap(GLFW_KEY_ENTER);
+    EXPECT_EQ(menu.page(), MenuPage::Pause);
+    EXPECT_EQ(host.closeRequests, 0);
+    pick("Quit");
+    pick("Yes, quit");
+    EXPECT_EQ(host.closeRequests, 1);
+
+    tap(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(host.closeRequests, 2);
+}
+
+TEST_F(MenuTest, RestartAsksForTheGamesRestart) {
+    tap(GLFW_KEY_2);
+    pick("Restart");
+    EXPECT_TRUE(input.restartRequested);
+}
+
+TEST_F(MenuTest, EachOptionReachesTheStateItDrives) {
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Sound");
+    focusOn("Master volume");
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_FLOAT_EQ(input.volume, 0.15f);
+    focusOn("Music");
+    tap(GLFW_KEY_LEFT);
+    tap(GLFW_KEY_LEFT);
+    EXPECT_FLOAT_EQ(input.options.musicVolume, 0.9f);
+    focusOn("Effects");
+    tap(GLFW_KEY_LEFT);
+    EXPECT_FLOAT_EQ(input.options.effectsVolume, 0.95f);
+    focusOn("Mute");
+    tap(GLFW_KEY_ENTER);
+    EXPECT_TRUE(input.muted);
+    pick("Back");
+    EXPECT_EQ(host.saves, 1); // leaving a changed section writes the choices
+
+    pick("Mouse, pad and hints");
+    focusOn("Mouse sensitivity");
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_FLOAT_EQ(input.options.mouseSensitivity, 1.05f);
+    focusOn("Invert mouse look up / down");
+    tap(GLFW_KEY_ENTER);
+    EXPECT_TRUE(input.options.invertMouseY);
+    focusOn("Invert pad look up / down");
+    tap(GLFW_KEY_ENTER);
+    EXPECT_TRUE(input.options.pad.invertY);
+    focusOn("Pad look speed");
+    tap(GLFW_KEY_LEFT);
+    EXPECT_FLOAT_EQ(input.options.pad.lookRate, 110.0f);
+    focusOn("Stick dead zone");
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_FLOAT_EQ(input.options.pad.deadZoneScale, 1.1f);
+    focusOn("First-minute hints");
+    tap(GLFW_KEY_ENTER);
+    EXPECT_FALSE(input.options.hints);
+    pick("Back");
+
+    pick("Display");
+    focusOn("Window size");
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_EQ(settings.width, 1920);
+    EXPECT_EQ(settings.height, 1080);
+    EXPECT_EQ(input.width, 1920); // the size F1 switches with
+    ASSERT_EQ(host.sizes.size(), 1u);
+    EXPECT_EQ(host.sizes[0], std::make_pair(1920, 1080));
+    focusOn("Full screen");
+    tap(GLFW_KEY_ENTER);
+    EXPECT_TRUE(input.fullscreen);
+    ASSERT_EQ(host.monitorCalls.size(), 1u);
+    EXPECT_EQ(host.monitorCalls[0], std::make_pair(1, 1920 * 100000 + 1080));
+    focusOn("Vertical sync");
+    tap(GLFW_KEY_ENTER);
+    EXPECT_TRUE(input.vsync);
+    focusOn("Frame-rate cap");
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_EQ(input.options.frameCap, 30);
+    tap(GLFW_KEY_LEFT);
+    tap(GLFW_KEY_LEFT);
+    EXPECT_EQ(input.options.frameCap, 240); // wraps round the list
+    focusOn("Brightness");
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_FLOAT_EQ(settings.brightness.x, 0.11f);
+    EXPECT_EQ(settings.brightness.z, settings.brightness.x);
+    pick("Back");
+
+    pick("Graphics");
+    pick("Shadows");
+    EXPECT_FALSE(settings.shadow);
+    pick("Normal mapping");
+    EXPECT_FALSE(settings.normalMap);
+    pick("Back");
+    EXPECT_EQ(host.saves, 4);
+}
+
+TEST_F(MenuTest, SlidersStayInTheirRangesOnTheirSteps) {
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Sound");
+    focusOn("Master volume");
+    for (int i = 0; i < 40; ++i) {
+        tap(GLFW_KEY_RIGHT);
+    }
+    EXPECT_EQ(input.volume, 1.0f);
+    for (int i = 0; i < 40; ++i) {
+        tap(GLFW_KEY_LEFT);
+    }
+    EXPECT_EQ(input.volume, 0.0f);
+    // A dragged slider is held to its range too.
+    menu.setSlider(menu.focus(), 7.0f);
+    EXPECT_EQ(input.volume, 1.0f);
+}
+
+TEST_F(MenuTest, ResetPutsBackOnlyItsOwnSection) {
+    input.options.mouseSensitivity = 2.0f;
+    input.volume = 0.7f;
+    input.options.musicVolume = 0.2f;
+    input.muted = true;
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Sound");
+    pick("Reset sound");
+    EXPECT_FLOAT_EQ(input.volume, 0.1f);
+    EXPECT_EQ(input.options.musicVolume, 1.0f);
+    EXPECT_FALSE(input.muted);
+    EXPECT_EQ(input.options.mouseSensitivity, 2.0f);
+
+    settings.width = 1280;
+    settings.height = 720;
+    settings.shadow = false;
+    tap(GLFW_KEY_BACKSPACE);
+    pick("Display");
+    pick("Reset display");
+    EXPECT_EQ(settings.width, 1600);
+    EXPECT_EQ(settings.height, 900);
+    EXPECT_FALSE(settings.shadow); // a graphics choice
+}
+
+TEST_F(MenuTest, NothingIsSavedUntilAnOptionChanges) {
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Sound");
+    pick("Back");
+    pick("Display");
+    tap(GLFW_KEY_BACKSPACE);
+    tap(GLFW_KEY_2);
+    EXPECT_EQ(host.saves, 0);
+    // A change saved when the menu closes, even without going back through the pages.
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Graphics");
+    pick("Shadows");
+    tap(GLFW_KEY_2);
+    EXPECT_EQ(host.saves, 1);
+}
+
+TEST_F(MenuTest, AFailedSaveIsShownInTheMenu) {
+    host.failure = "cannot replace /x/settings.ini: Read-only file system";
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Graphics");
+    pick("Shadows");
+    pick("Back");
+    EXPECT_NE(menu.message().find("Read-only file system"), std::string::npos) << menu.message();
+    EXPECT_FALSE(settings.shadow); // the choice still applies for this run
+}
+
+// Rebinding, by the key the player presses: what each case does to the bindings.
+TEST_F(MenuTest, RebindingRefusesFixedKeysAndOffersASwapForTakenOnes) {
+    struct Case {
+        const char* what;
+        int pressed;
+        bool swapAsked;
+        int jumpAfter; // the key Jump ends up with, once a swap is accepted
+        int forwardAfter;
+    };
+    const Case cases[] = {
+        {"a free key", GLFW_KEY_J, false, GLFW_KEY_J, GLFW_KEY_W},
+        {"its own key", GLFW_KEY_SPACE, false, GLFW_KEY_SPACE, GLFW_KEY_W},
+        {"a key another action has", GLFW_KEY_W, true, GLFW_KEY_W, GLFW_KEY_SPACE},
+        {"an arrow, the walk's fixed second key", GLFW_KEY_UP, false, GLFW_KEY_SPACE, GLFW_KEY_W},
+        {"keypad Enter", GLFW_KEY_KP_ENTER, false, GLFW_KEY_SPACE, GLFW_KEY_W},
+        {"Backspace, the menu's back", GLFW_KEY_BACKSPACE, false, GLFW_KEY_SPACE, GLFW_KEY_W},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        input.options.keys.restoreDefaults();
+        status.frozen = false;
+        menu.update();
+        tap(GLFW_KEY_2);
+        pick("Options");
+        pick("Keys");
+        pick("Jump; fly up (free camera)");
+        ASSERT_TRUE(menu.capturing());
+        tap(c.pressed);
+        EXPECT_FALSE(menu.capturing());
+        EXPECT_EQ(menu.askingSwap(), c.swapAsked);
+        if (menu.askingSwap()) {
+            EXPECT_EQ(input.options.keys.keyFor(KeyAction::Jump), GLFW_KEY_SPACE); // not yet
+            pick("Swap the two keys");
+        }
+        EXPECT_EQ(input.options.keys.keyFor(KeyAction::Jump), c.jumpAfter);
+        EXPECT_EQ(input.options.keys.keyFor(KeyAction::WalkForward), c.forwardAfter);
+        // The capture took the key: the game saw nothing of it (W or Up would not resume or walk
+        // anyway, but 2 would have resumed).
+        EXPECT_TRUE(status.frozen);
+    }
+}
+
+TEST_F(MenuTest, EscapeStaysTheQuitKey) {
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Keys");
+    pick("Quit");
+    EXPECT_FALSE(menu.capturing());
+    EXPECT_EQ(menu.message(), "Escape always quits the game.");
+    KeyBindings& keys = input.options.keys;
+    EXPECT_EQ(keys.bind(KeyAction::Quit, GLFW_KEY_Q), BindResult::Reserved);
+    EXPECT_EQ(keys.bind(KeyAction::Jump, GLFW_KEY_ESCAPE), BindResult::Reserved);
+    keys.swap(KeyAction::Jump, KeyAction::Quit);
+    EXPECT_EQ(keys.keyFor(KeyAction::Quit), GLFW_KEY_ESCAPE);
+    // Escape pressed while a key is awaited quits, and the capture goes on.
+    pick("Walk left");
+    tap(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(host.closeRequests, 1);
+    EXPECT_TRUE(menu.capturing());
+}
+
+TEST_F(MenuTest, ASwapCanBeDeclinedAndDefaultsRestored) {
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Keys");
+    pick("Pause and open the menu / resume");
+    tap(GLFW_KEY_1);
+    ASSERT_TRUE(menu.askingSwap());
+    pick("Keep the keys as they are");
+    EXPECT_EQ(input.options.keys.keyFor(KeyAction::Pause), GLFW_KEY_2);
+    EXPECT_EQ(input.options.keys.keyFor(KeyAction::ShowHazards), GLFW_KEY_1);
+    EXPECT_FALSE(player.showHazards); // the captured 1 went to the menu alone
+
+    pick("Pause and open the menu / resume");
+    tap(GLFW_KEY_P);
+    EXPECT_EQ(input.options.keys.keyFor(KeyAction::Pause), GLFW_KEY_P);
+    pick("Restore default keys");
+    EXPECT_TRUE(input.options.keys.allDefault());
+}
+
+TEST_F(MenuTest, AReboundKeyDrivesItsActionAndTheOldKeyNoLonger) {
+    input.options.keys.bind(KeyAction::Pause, GLFW_KEY_P);
+    input.options.keys.bind(KeyAction::Jump, GLFW_KEY_J);
+    tap(GLFW_KEY_2);
+    EXPECT_FALSE(status.frozen);
+    tap(GLFW_KEY_P);
+    EXPECT_TRUE(menu.isOpen());
+    // The jump key now chooses in the menu, as Space did.
+    tap(GLFW_KEY_J);
+    EXPECT_FALSE(menu.isOpen()); // "Resume"
+    // The cub reads its keys through the same bindings.
+    keyboard.press(GLFW_KEY_J);
+    EXPECT_TRUE(ReboundKeys(keyboard, input.options.keys).isPressed(GLFW_KEY_SPACE));
+    keyboard.release(GLFW_KEY_J);
+    keyboard.press(GLFW_KEY_SPACE);
+    EXPECT_FALSE(ReboundKeys(keyboard, input.options.keys).isPressed(GLFW_KEY_SPACE));
+    // A key that lost its action still counts as "another key" for the held toggles: F9 held
+    // and Space tapped flips showAll as before.
+    keyboard.releaseAll();
+    event(GLFW_KEY_F9, GLFW_PRESS);
+    EXPECT_TRUE(input.showAll);
+    event(GLFW_KEY_SPACE, GLFW_PRESS);
+    EXPECT_FALSE(input.showAll);
+}
+
+TEST_F(MenuTest, ControlsTableShowsTheKeysInForceBesideThePad) {
+    input.options.keys.bind(KeyAction::Jump, GLFW_KEY_J);
+    const std::vector<ControlsRow> rows = controlsTable(input.options.keys);
+    auto row = [&](const std::string& action) {
+        for (const ControlsRow& r : rows) {
+            if (r.action == action) {
+                return r;
+            }
+        }
+        return ControlsRow{};
+    };
+    EXPECT_EQ(row("Jump; fly up (free camera)").keyboard, "J");
+    EXPECT_EQ(row("Jump; fly up (free camera)").pad, "A");
+    EXPECT_EQ(row("Walk away from the camera").keyboard, "W, Up");
+    EXPECT_EQ(row("Pause and open the menu / resume").pad, "Start");
+    EXPECT_EQ(row("Volume up").keyboard, "], Keypad +");
+    EXPECT_EQ(row("Look around").keyboard, "Mouse");
+    EXPECT_EQ(rows.size(), size_t(kKeyActionCount) + 3);
+}
+
+TEST_F(MenuTest, MouseAndPadFeelFollowTheOptions) {
+    struct Case {
+        float sensitivity;
+        bool invert;
+        float yaw, pitch; // the turn for 100 px right and 50 px up
+    };
+    const Case cases[] = {
+        {1.0f, false, 10.0f, 5.0f}, {2.0f, false, 20.0f, 10.0f}, {0.5f, true, 5.0f, -2.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sensitivity);
+        camera.resetFollowView();
+        input.firstMouse = true;
+        input.options.mouseSensitivity = c.sensitivity;
+        input.options.invertMouseY = c.invert;
+        handleCursor(input, 500.0, 500.0);
+        const float yaw = camera.yaw, pitch = camera.pitch;
+        handleCursor(input, 600.0, 450.0);
+        EXPECT_FLOAT_EQ(camera.yaw - yaw, c.yaw);
+        EXPECT_FLOAT_EQ(camera.pitch - pitch, c.pitch);
+    }
+
+    // The right stick: rate, inversion and dead zone.
+    PadState stick;
+    stick.axes[GLFW_GAMEPAD_AXIS_RIGHT_Y] = -1.0f; // pushed up
+    EXPECT_FLOAT_EQ(padLook(stick, 0.5f).y, 60.0f);
+    PadTuning tuning;
+    tuning.lookRate = 240.0f;
+    tuning.invertY = true;
+    EXPECT_FLOAT_EQ(padLook(stick, 0.5f, tuning).y, -120.0f);
+    stick.axes[GLFW_GAMEPAD_AXIS_RIGHT_Y] = -0.3f; // past the usual 0.2, inside twice that
+    EXPECT_GT(padLook(stick, 0.5f).y, 0.0f);
+    tuning = PadTuning();
+    tuning.deadZoneScale = 2.0f;
+    EXPECT_EQ(padLook(stick, 0.5f, tuning).y, 0.0f);
+
+    // The left stick's dead zone through the pad handling.
+    pad.state.axes[GLFW_GAMEPAD_AXIS_LEFT_Y] = -0.4f;
+    padFrame();
+    EXPECT_TRUE(input.pad.holds(GLFW_KEY_W));
+    input.options.pad.deadZoneScale = 2.0f;
+    padFrame();
+    EXPECT_FALSE(input.pad.holds(GLFW_KEY_W));
+}
+
+TEST(SoundShares, MusicAndEffectsPlayAtTheirShareOfTheMasterVolume) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SoundPlayer music;
+    std::ostringstream out;
+    ASSERT_TRUE(music.start(out));
+    music.setVolume(0.5f);
+    EXPECT_EQ(music.mixerVolume(), 64);
+    music.setMix(0.5f); // applies at once to what plays
+    EXPECT_EQ(music.mixerVolume(), 32);
+    music.setVolume(1.0f);
+    EXPECT_EQ(music.mixerVolume(), 64);
+    EXPECT_EQ(music.volume(), 1.0f); // the game's own volume is untouched
+    music.setMix(1.0f);
+    EXPECT_EQ(music.mixerVolume(), 128);
+}
+
+TEST(SoundShares, EveryPlayerOfTheSoundtrackFollowsItsShare) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Soundtrack sounds;
+    std::ostringstream out;
+    SoundPlayer* effects[] = {&sounds.snore, &sounds.win, &sounds.lose, &sounds.cues};
+    ASSERT_TRUE(sounds.music.start(out));
+    for (SoundPlayer* player : effects) {
+        ASSERT_TRUE(player->start(out));
+    }
+    PlayerOptions options;
+    options.musicVolume = 0.5f;
+    options.effectsVolume = 0.25f;
+    applySoundShares(sounds, options);
+    EXPECT_EQ(sounds.music.mixerVolume(), 64);
+    for (SoundPlayer* player : effects) {
+        EXPECT_EQ(player->mixerVolume(), 32); // hurt and food cues are effects too
+    }
+}
+
+} // namespace

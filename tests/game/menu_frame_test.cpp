@@ -1,0 +1,310 @@
+// The menu drawn over the real frame: it shows readable text on a warm panel at 720p and 1080p,
+// it leaves the game's own frames exactly as they were before the menu existed, and the picture
+// follows the window's drawable size.
+#include "app/GameMenu.h"
+#include "app/InputState.h"
+#include "app/MenuRenderer.h"
+#include "app/Settings.h"
+#include "physics/GameStatus.h"
+#include "support/GameHarness.h"
+#include "support/GlContext.h"
+#include "support/TestUtil.h"
+
+#include <GLFW/glfw3.h>
+#include <glad/gl.h>
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The shared hidden window's size.
+constexpr int kWindowWidth = 320;
+constexpr int kWindowHeight = 180;
+
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb; // bottom row first, as GL reads them
+};
+
+Pixels readBound(int width, int height) {
+    Pixels p{width, height, std::vector<unsigned char>(size_t(width) * size_t(height) * 3)};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    return p;
+}
+
+Pixels readWindow(int width = kWindowWidth, int height = kWindowHeight) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return readBound(width, height);
+}
+
+size_t differingPixels(const Pixels& a, const Pixels& b) {
+    size_t count = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3) {
+        count +=
+            (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2])
+                ? 1
+                : 0;
+    }
+    return count + (a.rgb.size() != b.rgb.size() ? 1 : 0);
+}
+
+// The frame the game drew before the menu existed, from the same paused state (captured from the
+// tree the menu was added to; rows top first).
+Pixels referenceFrame() {
+    int width = 0, height = 0, channels = 0;
+    unsigned char* data =
+        stbi_load(sourcePath("tests/data/frames/paused-spawn-320x180.png").c_str(), &width, &height,
+                  &channels, 3);
+    Pixels p{width, height, {}};
+    if (data == nullptr) {
+        return p;
+    }
+    for (int y = height - 1; y >= 0; --y) {
+        p.rgb.insert(p.rgb.end(), data + size_t(y) * width * 3, data + size_t(y + 1) * width * 3);
+    }
+    stbi_image_free(data);
+    return p;
+}
+
+// The cub settled at the spawn, the hazard markers shown and the game paused: nothing moves or
+// turns from one frame to the next.
+void settleAndPause(GameHarness& h) {
+    h.frames(30);
+    h.tap(GLFW_KEY_1);
+    h.tap(GLFW_KEY_2);
+    ASSERT_TRUE(h.status().frozen);
+}
+
+class NoHost : public MenuHost {
+public:
+    void requestClose() override {}
+    void setFullscreen(bool, int, int) override {}
+    void setWindowSize(int, int) override {}
+    std::vector<std::pair<int, int>> windowSizes() const override { return {}; }
+    std::string saveChoices() override { return ""; }
+};
+
+// A menu of its own, open on the given page.
+struct OpenMenu {
+    OpenMenu() : menu(input, settings, host) {
+        status.frozen = true;
+        input.status = &status;
+    }
+    GameStatus status;
+    InputState input;
+    Settings settings;
+    NoHost host;
+    GameMenu menu;
+};
+
+// An off-screen target of a screen's size to draw the menu into, cleared to the dark grey of a
+// shadowed mine wall.
+class Screen {
+public:
+    Screen(int width, int height) : width_(width), height_(height) {
+        // An earlier test's game may have left its deleted program current in the shared
+        // context; the library puts back what was current, which must still exist.
+        glUseProgram(0);
+        glGenFramebuffers(1, &framebuffer_);
+        glGenRenderbuffers(1, &colour_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+        glViewport(0, 0, width, height);
+        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    ~Screen() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer_);
+        glDeleteRenderbuffers(1, &colour_);
+    }
+    Pixels read() const {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        return readBound(width_, height_);
+    }
+
+private:
+    int width_, height_;
+    GLuint framebuffer_ = 0, colour_ = 0;
+};
+
+// Rows of the middle half that hold light text on the dark panel; the text's letters
+// make runs of such rows (one run per line of text).
+struct TextStats {
+    size_t lightPixels = 0;
+    size_t textLines = 0;
+    int tallestLine = 0;
+    size_t panelPixels = 0; // warm dark brown
+};
+
+TextStats textStats(const Pixels& p) {
+    TextStats s;
+    bool inLine = false;
+    int lineHeight = 0;
+    for (int y = p.height - 1; y >= 0; --y) {
+        bool light = false;
+        for (int x = p.width / 4; x < p.width * 3 / 4; ++x) {
+            const unsigned char* c = &p.rgb[(size_t(y) * p.width + x) * 3];
+            if (c[0] > 180 && c[1] > 150 && c[0] >= c[2]) {
+                ++s.lightPixels;
+                light = true;
+            }
+            if (c[0] > c[2] + 6 && c[0] < 60 && c[1] < 50) {
+                ++s.panelPixels;
+            }
+        }
+        if (light && !inLine) {
+            ++s.textLines;
+            lineHeight = 0;
+        }
+        lineHeight = light ? lineHeight + 1 : 0;
+        s.tallestLine = std::max(s.tallestLine, lineHeight);
+        inLine = light;
+    }
+    return s;
+}
+
+class MenuFrame : public GlTest {};
+
+TEST_F(MenuFrame, ThePauseMenuShowsReadableTextOnAWarmPanelAt720pAnd1080p) {
+    std::ostringstream out;
+    MenuRenderer renderer;
+    renderer.init(nullptr, out);
+    EXPECT_EQ(out.str(), ""); // DejaVu Sans was found
+    int tallest720 = 0;
+    for (const auto& size : {std::make_pair(1280, 720), std::make_pair(1920, 1080)}) {
+        SCOPED_TRACE(size.second);
+        OpenMenu open;
+        Screen screen(size.first, size.second);
+        const Pixels before = screen.read();
+        renderer.draw(open.menu, "", 0.0f, size.first, size.second);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const Pixels menu = screen.read();
+        const TextStats text = textStats(menu);
+        // The title and the five rows, in light letters (the help lines are dimmer).
+        EXPECT_GE(text.textLines, 6u);
+        EXPECT_GT(text.lightPixels, 500u);
+        EXPECT_GT(text.panelPixels, size_t(size.first) * size.second / 20);
+        EXPECT_EQ(textStats(before).lightPixels, 0u);
+        if (size.second == 720) {
+            tallest720 = text.tallestLine;
+        } else {
+            // Rasterised for the height, not scaled up: taller letters at 1080p.
+            EXPECT_GT(text.tallestLine, tallest720 * 5 / 4);
+        }
+    }
+    // Another page reads differently: the options list.
+    OpenMenu options;
+    options.menu.choose(2);
+    ASSERT_EQ(options.menu.page(), MenuPage::Options);
+    Screen screen(1280, 720);
+    renderer.draw(options.menu, "", 0.0f, 1280, 720);
+    EXPECT_GE(textStats(screen.read()).textLines, 7u);
+    renderer.shutDown();
+}
+
+TEST_F(MenuFrame, WithTheMenuClosedTheGamesFramesStayAsTheyWereBeforeTheMenu) {
+    const Pixels reference = referenceFrame();
+    ASSERT_EQ(reference.width, kWindowWidth) << "tests/data/frames/paused-spawn-320x180.png";
+    GameHarness h(kWindowWidth, kWindowHeight);
+    settleAndPause(h);
+    h.frame(true);
+    const Pixels first = readWindow();
+    EXPECT_EQ(differingPixels(first, reference), 0u);
+
+    // A closed menu and no hints: nothing drawn.
+    std::ostringstream out;
+    MenuRenderer renderer;
+    renderer.init(nullptr, out);
+    OpenMenu closed;
+    closed.status.frozen = false;
+    renderer.draw(closed.menu, "hint", 0.0f, kWindowWidth, kWindowHeight);
+    EXPECT_EQ(differingPixels(readWindow(), first), 0u);
+
+    // The menu drawn over a frame changes it, and leaves nothing behind in the next one.
+    OpenMenu open;
+    renderer.draw(open.menu, "", 0.0f, kWindowWidth, kWindowHeight);
+    EXPECT_GT(differingPixels(readWindow(), first), size_t(kWindowWidth * kWindowHeight / 4));
+    h.frame(true);
+    EXPECT_EQ(differingPixels(readWindow(), first), 0u);
+    renderer.shutDown();
+}
+
+TEST_F(MenuFrame, TheHintLineShowsOnlyWhileItIsWanted) {
+    GameHarness h(kWindowWidth, kWindowHeight);
+    settleAndPause(h);
+    h.frame(true);
+    const Pixels frame = readWindow();
+    std::ostringstream out;
+    MenuRenderer renderer;
+    renderer.init(nullptr, out);
+    OpenMenu closed;
+    closed.status.frozen = false;
+    renderer.draw(closed.menu, "W A S D: walk", 1.0f, kWindowWidth, kWindowHeight);
+    const size_t changed = differingPixels(readWindow(), frame);
+    EXPECT_GT(changed, 200u);
+    EXPECT_LT(changed, size_t(kWindowWidth * kWindowHeight / 6)); // a small line, not a panel
+    renderer.shutDown();
+}
+
+TEST_F(MenuFrame, ThePictureFollowsTheWindowsDrawableSize) {
+    // Drawn at a size of the window's other than the settings' (here 4:3 inside a 16:9
+    // setting), the frame is the one a game started at that size draws: the scene, the bloom
+    // targets and the projection's aspect all follow.
+    constexpr int kWidth = 240;
+    constexpr int kHeight = 180;
+    Pixels resized;
+    {
+        GameHarness h(kWindowWidth, kWindowHeight);
+        settleAndPause(h);
+        h.frame(true);
+        // What the window's framebuffer-size callback records.
+        h.game->input.framebufferWidth = kWidth;
+        h.game->input.framebufferHeight = kHeight;
+        CaptureStdout capture;
+        h.frame(true);
+        EXPECT_EQ(capture.text(), ""); // no incomplete framebuffer
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(h.level->bloom.targetWidth, kWidth);
+        EXPECT_EQ(h.level->bloom.targetHeight, kHeight);
+        resized = readWindow(kWidth, kHeight);
+
+        // A minimised window reports 0 x 0: the targets keep their size.
+        h.game->input.framebufferWidth = 0;
+        h.game->input.framebufferHeight = 0;
+        h.frame(true);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(h.level->bloom.targetWidth, kWidth);
+    }
+    GameHarness started(kWidth, kHeight);
+    settleAndPause(started);
+    started.frame(true);
+    const Pixels expected = readWindow(kWidth, kHeight);
+    EXPECT_EQ(differingPixels(resized, expected), 0u);
+    // And it is a picture, corner to corner: the top row and the right-hand column are scene,
+    // not one flat clear colour.
+    std::set<int> top, right;
+    auto colour = [&](int x, int y) {
+        const unsigned char* c = &resized.rgb[(size_t(y) * kWidth + x) * 3];
+        return c[0] << 16 | c[1] << 8 | c[2];
+    };
+    for (int x = 0; x < kWidth; ++x) {
+        top.insert(colour(x, kHeight - 1));
+    }
+    for (int y = 0; y < kHeight; ++y) {
+        right.insert(colour(kWidth - 1, y));
+    }
+    EXPECT_GT(top.size(), 10u);
+    EXPECT_GT(right.size(), 10u);
+}
+
+} // namespace
