@@ -1,13 +1,13 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each one named for a time.
-#   tools/fuzz.sh SECONDS [TARGET...]   TARGET: shader_file bmp settings model_scene (default: all)
+#   tools/fuzz.sh SECONDS [TARGET...]   TARGET: shader_file bmp settings model_scene demo (default: all)
 # Seeds come from fuzz/corpus/TARGET; new inputs go to a scratch corpus, crashes to
 # build-fuzz/artifacts/. Fails on the first target that finds a fault.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}
 shift
-[ $# -gt 0 ] || set -- shader_file bmp settings model_scene
+[ $# -gt 0 ] || set -- shader_file bmp settings model_scene demo
 ./tools/install-deps.sh
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DOSKRA_BUILD_FUZZERS=ON -DOSKRA_BUILD_TESTS=OFF \

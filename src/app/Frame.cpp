@@ -1,5 +1,6 @@
 // One frame of the game, in order: input, the cowboy's walk and physics, the rules, the shadow
 // pass, the lit scene into the bloom target, bloom into the window, then the outcome and sounds.
+#include "app/DemoSession.h"
 #include "app/FramebufferFit.h"
 #include "app/Game.h"
 #include "app/InputHandling.h"
@@ -32,6 +33,9 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     if (window != nullptr && options.draw) {
         glfwSwapInterval(input.vsync ? 1 : 0);
     }
+    if (options.demo != nullptr) {
+        input.restartRequested = options.demo->restartNow(input.restartRequested);
+    }
     if (input.restartRequested) {
         restart(level);
     }
@@ -50,8 +54,9 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         if (input.freeCamera) {
             camera->flyStep(keys, boundedFrameTime(deltaTime));
         }
-        runFrameSteps(*physx, *player, keys, deltaTime, !input.freeCamera,
-                      [&](float stepSize) { stepCowboy(level, stepSize); });
+        runFrameSteps(
+            *physx, *player, keys, deltaTime, !input.freeCamera,
+            [&](float stepSize) { stepCowboy(level, stepSize); }, options.demo);
         level.run.cowboyBlend = drawBlend(physx->steps, physx->stepSize);
     }
     if (window != nullptr) {

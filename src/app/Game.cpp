@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include "app/DemoSession.h"
 #include "app/FrameCap.h"
 #include "app/GlfwKeyPoller.h"
 #include "app/Level.h"
@@ -59,7 +60,7 @@ void Game::refreshInputState() {
     glfwSetScrollCallback(window, onScroll);
 }
 
-void Game::run() {
+void Game::run(DemoRun* demo) {
     // Lives for the whole run; its GL objects go with the context at the end.
     auto level = std::make_unique<Level>();
     setUpLevel(*level, true);
@@ -70,13 +71,18 @@ void Game::run() {
             const GlfwKeyPoller keyboard(window);
             const ReboundKeys rebound(keyboard, input.options.keys);
             const KeysAndPad keys(rebound, input.pad);
-            frame(*level, keys, FrameOptions{});
+            frame(*level, keys, FrameOptions{true, -1.0f, -1.0, demo});
             // The menu and the hints go over the finished frame.
             menu.afterFrame(keys, deltaTime);
             glfwSwapBuffers(window);
             glfwPollEvents();
             pollGamepad(window, deltaTime);
             menu.afterEvents();
+            const GameStatus& status = *level->status;
+            if (demo != nullptr &&
+                demo->over(status.frozen && status.outcome != Outcome::Playing)) {
+                glfwSetWindowShouldClose(window, GLFW_TRUE);
+            }
             const double wait = frameCapWait(frameStart, glfwGetTime(), input.options.frameCap);
             if (wait > 0.0) {
                 std::this_thread::sleep_for(std::chrono::duration<double>(wait));

@@ -12,6 +12,7 @@
 struct GLFWwindow;
 class btRigidBody;
 class Camera;
+class DemoRun;
 class KeyPoller;
 class Physx;
 class Player;
@@ -25,6 +26,7 @@ struct FrameOptions {
     // The time the characters are posed at; below 0: the window library's clock. A simulated
     // run poses them on its own clock, so its drawn frames do not depend on the machine's speed.
     double poseTime = -1.0;
+    DemoRun* demo = nullptr; // a demo being recorded or played, step by step
 };
 
 struct Game {
@@ -46,7 +48,7 @@ struct Game {
 
     // Opens the window and its GL context; on failure prints the reason and ends the process.
     void createWindow();
-    void run();
+    void run(DemoRun* demo = nullptr);
     void updateFrameTime();
     void refreshInputState();
 

@@ -1,14 +1,18 @@
 #include "app/DataLocation.h"
+#include "app/DemoCommand.h"
 #include "app/Game.h"
 
 #include <iostream>
 
-int main() {
+int main(int argc, char** argv) {
+    const std::optional<DemoRequest> demo = parseDemoRequest(argc, argv, std::cout);
+    if (!demo) {
+        return 2;
+    }
     const std::optional<std::string> settings = findGameFiles(std::cout);
     if (!settings) {
         return 1;
     }
     Game* game = createGame(*settings);
-    game->run();
-    return 0;
+    return runWithDemo(*game, *demo, std::cout);
 }

@@ -3,13 +3,16 @@
 // physics steps (StepClock.h); in each the cub moves on the keys, or stays where it is while the
 // free camera flies, and then the world steps. Afterwards the cub is placed for drawing between
 // its last two steps. Whatever else of the level moves on the steps joins in through
-// alsoEachStep, after the cub's move.
+// alsoEachStep, after the cub's move. A demo being recorded or played sees every step through
+// `inputs`, which may replace the keys the cub polls (StepInputs.h).
 #include <functional>
 
 class KeyPoller;
+class StepInputs;
 class Physx;
 class Player;
 
 // Returns how many steps ran.
 int runFrameSteps(Physx& physx, Player& player, const KeyPoller& keys, float frameTime,
-                  bool cubMoves, const std::function<void(float stepSize)>& alsoEachStep = {});
+                  bool cubMoves, const std::function<void(float stepSize)>& alsoEachStep = {},
+                  StepInputs* inputs = nullptr);

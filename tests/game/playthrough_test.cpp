@@ -22,17 +22,7 @@ protected:
     std::unique_ptr<GameHarness> harness;
 };
 
-TEST_F(Playthrough, FromTheSpawnPointToTheMotherWins) {
-    GameHarness& h = *harness;
-    h.walkRoute("mother", 6000); // ends early: touching her freezes the game
-    h.frame();
-    EXPECT_EQ(h.status().outcome, Outcome::Won) << h.cubPosition().x << " " << h.cubPosition().z;
-    EXPECT_TRUE(h.status().frozen);
-    EXPECT_EQ(h.status().life, 100);
-    EXPECT_EQ(h.game->camera->position, glm::vec3(-6.0f, -10.0f, 0.0f));
-    EXPECT_TRUE(h.level->sounds.win.playing());
-    EXPECT_FALSE(h.level->sounds.music.playing());
-}
+// From the spawn point to the mother: the shipped demo plays it (demo_test.cpp).
 
 TEST_F(Playthrough, TwoHazardsLoseTheGame) {
     GameHarness& h = *harness;

@@ -57,7 +57,7 @@ void HeadlessGame::setUpLevel() {
 
 void HeadlessGame::frameOf(float seconds, bool draw) {
     clockSeconds += seconds;
-    game->frame(*level, keys, FrameOptions{draw, seconds, clockSeconds});
+    game->frame(*level, keys, FrameOptions{draw, seconds, clockSeconds, demo});
 }
 
 void HeadlessGame::frames(int count, bool draw) {

@@ -56,6 +56,7 @@ public:
     double clockSeconds = 10.0; // double: adding 2000 frames a second keeps its pace
     float frameTime = kStep;
     bool closeRequested = false;
+    DemoRun* demo = nullptr; // a demo recorded or played on the frames' steps
 
 private:
     void moveMouse();

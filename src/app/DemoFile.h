@@ -1,0 +1,61 @@
+#pragma once
+// A recorded demo: the input every fixed physics step consumed and a hash of the simulation's state
+// once a second, so a replay can prove it comes out the same. The file is a small versioned binary
+// (the README describes it byte by byte); reading refuses anything this game did not write, and
+// never holds more than kMaxDemoBytes of it.
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr char kDemoMagic[8] = {'O', 'S', 'K', 'R', 'A', 'D', 'E', 'M'};
+inline constexpr uint16_t kDemoFormat = 1;
+// Eight hours at 60 steps a second; a bigger file is refused before it is read.
+inline constexpr size_t kMaxDemoBytes = 32u * 1024u * 1024u;
+inline constexpr size_t kMaxDemoVersionLength = 64;
+// Steps between two hashes: one second at 60 steps a second.
+inline constexpr uint32_t kDemoCheckEvery = 60;
+
+// The keys the cub polls, one bit each in a step's key mask, in this order.
+inline constexpr int kDemoKeyCount = 10;
+extern const int kDemoKeys[kDemoKeyCount];
+
+// A step's flags.
+inline constexpr uint8_t kDemoCubStands = 1; // the free camera flew; the cub stood
+inline constexpr uint8_t kDemoRestart = 2;   // the game restarted just before this step
+inline constexpr uint8_t kDemoKnownFlags = kDemoCubStands | kDemoRestart;
+
+struct DemoStep {
+    uint16_t keys = 0; // bit i: kDemoKeys[i] held
+    uint8_t flags = 0;
+    float yaw = 0.0f; // the camera's angles the cub walked by, in degrees
+    float pitch = 0.0f;
+};
+
+struct DemoCheck {
+    uint32_t step = 0; // the hash of the state after this many steps (1 = after the first)
+    uint64_t hash = 0;
+};
+
+struct DemoFile {
+    std::string gameVersion; // the game that recorded it; another version's demo is refused
+    uint16_t stepRate = 60;  // fixed steps per second
+    std::vector<DemoStep> steps;
+    std::vector<DemoCheck> checks; // strictly increasing steps, none past the last step
+};
+
+// The version this game writes into its demos and accepts from them.
+const std::string& demoGameVersion();
+
+std::vector<uint8_t> encodeDemo(const DemoFile& demo);
+// The bytes as a demo of this game, or nothing with the reason in `error`.
+std::optional<DemoFile> decodeDemo(const uint8_t* data, size_t size, std::string& error);
+// Reads at most kMaxDemoBytes from the file; refuses a bigger one without reading it.
+std::optional<DemoFile> readDemoFile(const std::string& path, std::string& error);
+// Written whole to a temporary beside `path`, then renamed over it.
+bool writeDemoFile(const std::string& path, const DemoFile& demo, std::string& error);
+
+// 64-bit FNV-1a, the hash of the file's trailer and of the simulation state.
+uint64_t fnv1a(const void* data, size_t size, uint64_t hash = 14695981039346656037ull);

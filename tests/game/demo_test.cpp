@@ -1,0 +1,200 @@
+// Recorded demos on the real level: a run recorded at one frame rate replays at any other through
+// the same steps to the same hashes of the simulation's state, and a replay that goes another way
+// stops at the first hash that differs.
+#include "app/DemoSession.h"
+#include "physics/Camera.h"
+#include "physics/GameStatus.h"
+#include "support/GameHarness.h"
+#include "support/GlContext.h"
+
+#include <GLFW/glfw3.h>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+DemoWorld worldOf(GameHarness& h) {
+    return DemoWorld{h.game->physx.get(), h.game->player.get(), h.game->camera.get(),
+                     &h.game->dynamicBodies};
+}
+
+int framesFor(float frameTime, float seconds) {
+    return static_cast<int>(std::lround(seconds / frameTime));
+}
+
+// Walks from the spawn to the mother at the given frame rate with a recorder on the steps.
+DemoFile recordRoute(float fps) {
+    GameHarness h;
+    DemoRecorder recorder(worldOf(h));
+    h.demo = &recorder;
+    h.frameTime = 1.0f / fps;
+    h.frame();
+    h.walkRoute(h.routes.at("mother"), framesFor(h.frameTime, 100.0f));
+    h.frame();
+    EXPECT_EQ(h.status().outcome, Outcome::Won) << "recorded at " << fps;
+    return recorder.finish();
+}
+
+struct Replay {
+    bool failed = false;
+    std::string report;
+    size_t checks = 0;
+    Outcome outcome = Outcome::Playing;
+    int life = 0;
+};
+
+// Plays the demo at the given frame rate as the game's loop does, until it says it is over. A
+// live key held all along must not reach the cub.
+Replay playIn(GameHarness& h, const DemoFile& demo, float fps, int liveKey = 0) {
+    DemoPlayer player(worldOf(h), demo);
+    h.demo = &player;
+    h.frameTime = 1.0f / fps;
+    if (liveKey != 0) {
+        h.keyEvent(liveKey, GLFW_PRESS);
+    }
+    const int limit = framesFor(h.frameTime, 2.0f + demo.steps.size() / 60.0f);
+    for (int f = 0; f < limit; ++f) {
+        h.frame();
+        if (player.over(h.status().frozen && h.status().outcome != Outcome::Playing)) {
+            break;
+        }
+    }
+    h.demo = nullptr;
+    return Replay{player.failed(), player.report(), player.checksPassed(), h.status().outcome,
+                  h.status().life};
+}
+
+Replay play(const DemoFile& demo, float fps, int liveKey = 0) {
+    GameHarness h;
+    return playIn(h, demo, fps, liveKey);
+}
+
+class Demos : public GlTest {
+protected:
+    static const DemoFile& routeAt60() {
+        static const DemoFile demo = recordRoute(60.0f);
+        return demo;
+    }
+};
+
+// The playthrough of the whole level: the demo the game ships walks from the spawn to the mother.
+TEST_F(Demos, TheShippedRouteDemoWinsAtFullLife) {
+    std::string error;
+    const std::optional<DemoFile> demo = readDemoFile("Assets/demos/route.demo", error);
+    ASSERT_TRUE(demo.has_value()) << error;
+    GameHarness h;
+    const Replay r = playIn(h, *demo, 60.0f);
+    EXPECT_FALSE(r.failed) << r.report;
+    EXPECT_EQ(r.checks, demo->checks.size());
+    EXPECT_EQ(r.report, "Demo played: " + std::to_string(demo->steps.size()) + " steps, " +
+                            std::to_string(demo->checks.size()) + " hashes equal");
+    EXPECT_EQ(h.status().outcome, Outcome::Won) << h.cubPosition().x << " " << h.cubPosition().z;
+    EXPECT_TRUE(h.status().frozen);
+    EXPECT_EQ(h.status().life, 100);
+    h.frame(); // the win board's view is taken in the frame after the outcome
+    EXPECT_EQ(h.game->camera->position, glm::vec3(-6.0f, -10.0f, 0.0f));
+    EXPECT_TRUE(h.level->sounds.win.playing());
+    EXPECT_FALSE(h.level->sounds.music.playing());
+}
+
+TEST_F(Demos, ARunRecordedAt60ReplaysToTheSameHashesAtEveryFrameRate) {
+    const DemoFile& demo = routeAt60();
+    ASSERT_GT(demo.checks.size(), 10u);
+    for (float fps : {20.0f, 30.0f, 60.0f, 144.0f, 500.0f, 2000.0f}) {
+        const Replay r = play(demo, fps, fps == 144.0f ? GLFW_KEY_A : 0);
+        EXPECT_FALSE(r.failed) << fps << ": " << r.report;
+        EXPECT_EQ(r.checks, demo.checks.size()) << fps;
+        EXPECT_EQ(r.outcome, Outcome::Won) << fps;
+        EXPECT_EQ(r.life, 100) << fps;
+    }
+}
+
+TEST_F(Demos, RunsRecordedAtTheExtremeRatesReplayAtTheOtherExtreme) {
+    struct Case {
+        float recordedAt, playedAt;
+    };
+    for (const Case c : {Case{20.0f, 2000.0f}, Case{2000.0f, 20.0f}}) {
+        const DemoFile demo = recordRoute(c.recordedAt);
+        const Replay r = play(demo, c.playedAt);
+        EXPECT_FALSE(r.failed) << c.recordedAt << " -> " << c.playedAt << ": " << r.report;
+        EXPECT_EQ(r.checks, demo.checks.size()) << c.recordedAt;
+        EXPECT_EQ(r.outcome, Outcome::Won) << c.recordedAt;
+    }
+}
+
+TEST_F(Demos, AReplayThatGoesAnotherWayStopsAtTheFirstHashThatDiffers) {
+    DemoFile demo = routeAt60();
+    ASSERT_GT(demo.steps.size(), 400u);
+    // Three steps without W, late in the fifth second: the cub falls behind from step 291 on.
+    for (size_t i = 290; i < 293; ++i) {
+        demo.steps[i].keys = 0;
+    }
+    for (float fps : {20.0f, 2000.0f}) {
+        const Replay r = play(demo, fps);
+        EXPECT_TRUE(r.failed) << fps;
+        EXPECT_EQ(r.report, "Demo differs at step 300: the simulation's state is not the "
+                            "recorded one")
+            << fps;
+        EXPECT_EQ(r.checks, 4u) << fps; // the hashes of seconds 1 to 4 still matched
+    }
+}
+
+// Jumps are timed: a new one needs a second since the last began. A replay times them by its steps,
+// so every frame rate starts the same jumps on the same steps.
+TEST_F(Demos, TimedJumpsReplayOnTheSameSteps) {
+    DemoFile demo;
+    {
+        GameHarness h;
+        DemoRecorder recorder(worldOf(h));
+        h.demo = &recorder;
+        h.frames(60);
+        h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
+        // Space tapped every second on the dot, right at the rule's edge.
+        for (int i = 0; i < 6; ++i) {
+            h.keyEvent(GLFW_KEY_SPACE, GLFW_PRESS);
+            h.frames(12);
+            h.keyEvent(GLFW_KEY_SPACE, GLFW_RELEASE);
+            h.frames(48);
+        }
+        h.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+        demo = recorder.finish();
+    }
+    for (float fps : {20.0f, 144.0f, 2000.0f}) {
+        const Replay r = play(demo, fps);
+        EXPECT_FALSE(r.failed) << fps << ": " << r.report;
+        EXPECT_EQ(r.checks, demo.checks.size()) << fps;
+    }
+}
+
+TEST_F(Demos, ARestartIsReplayedWhereTheRecordedRunRestarted) {
+    const std::vector<glm::vec2> intoTheHall = {
+        {-4.0f, -15.0f}, {-2.077f, -13.686f}, {-0.6f, -13.5f}};
+    DemoFile demo;
+    {
+        GameHarness h;
+        DemoRecorder recorder(worldOf(h));
+        h.demo = &recorder;
+        h.frameTime = 1.0f / 60.0f;
+        h.frame();
+        ASSERT_TRUE(h.walkRoute(std::vector<glm::vec2>{{-4.0f, -15.0f}}));
+        h.tap(GLFW_KEY_F2);
+        h.frames(30);
+        h.walkRoute(intoTheHall); // through hazard 0: life 40
+        h.frames(30);
+        EXPECT_EQ(h.status().life, 40);
+        demo = recorder.finish();
+    }
+    size_t restarts = 0;
+    for (const DemoStep& s : demo.steps) {
+        restarts += (s.flags & kDemoRestart) != 0;
+    }
+    ASSERT_EQ(restarts, 1u);
+    for (float fps : {20.0f, 60.0f, 2000.0f}) {
+        const Replay r = play(demo, fps);
+        EXPECT_FALSE(r.failed) << fps << ": " << r.report;
+        EXPECT_EQ(r.checks, demo.checks.size()) << fps;
+        EXPECT_EQ(r.life, 40) << fps;
+    }
+}
+
+} // namespace
