@@ -49,16 +49,17 @@ WindowRun runWindow(const char* settings) {
     }
     // Escape is pressed until the game ends: a key pressed before the new window has the focus
     // goes nowhere.
-    dir.write("window.sh",
-              "'" OSKRA_GAME_EXE "' > game.log & GAME=$!\n"
-              "WID=$(timeout 120 xdotool search --sync --onlyvisible --name '^Oskra$' | head -n 1)\n"
-              "xwininfo -id \"$WID\" | grep -E 'Width|Height'\n"
-              "n=0\n"
-              "while kill -0 $GAME 2>/dev/null && [ $n -lt 300 ]; do\n"
-              "    xdotool key Escape; sleep 0.5; n=$((n + 1))\n"
-              "done\n"
-              "wait $GAME\n"
-              "echo \"status=$?\"\n");
+    dir.write(
+        "window.sh",
+        "'" OSKRA_GAME_EXE "' > game.log & GAME=$!\n"
+        "WID=$(timeout 120 xdotool search --sync --onlyvisible --name '^Oskra$' | head -n 1)\n"
+        "xwininfo -id \"$WID\" | grep -E 'Width|Height'\n"
+        "n=0\n"
+        "while kill -0 $GAME 2>/dev/null && [ $n -lt 300 ]; do\n"
+        "    xdotool key Escape; sleep 0.5; n=$((n + 1))\n"
+        "done\n"
+        "wait $GAME\n"
+        "echo \"status=$?\"\n");
     WindowRun run;
     runCommand(inScratch(dir, xvfbRun("-screen 0 1600x900x24") + " sh window.sh"), run.script);
     std::ifstream log(dir.path() + "/game.log");
@@ -100,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "WARNING: [window] width = -5 cannot be used! Using 1600 instead."},
         UnusableSetting{"ZeroWidth", "[window]\nwidth = 0\n",
                         "WARNING: [window] width = 0 cannot be used! Using 1600 instead."},
+        UnusableSetting{"WidthTooSmallToPlayIn", "[window]\nwidth = 3\n",
+                        "WARNING: [window] width = 3 cannot be used! Using 1600 instead."},
         UnusableSetting{"WidthPastWhatGlRendersInto", "[window]\nwidth = 100000\n",
                         "WARNING: [window] width = 100000 cannot be used! Using 1600 instead."},
         UnusableSetting{"NanBrightness", "[shader]\nbrightness = nan\n",
