@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,11 +48,22 @@ void makeFifo(const std::string& path) {
     EXPECT_EQ(0, mkfifo(path.c_str(), 0600)) << path;
 }
 
+// The failure lines of the log and its warnings, in order.
+std::vector<std::string> clearLines(const std::vector<std::string>& log) {
+    std::vector<std::string> lines;
+    for (const std::string& line : log) {
+        if (line.rfind("WARNING: ", 0) == 0 || !failureLines({line}).empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 struct HostileData {
     const char* name;
     // Breaks the copy of the data in the given folder.
     std::function<void(const std::string&)> breakData;
-    // Every failure line the game must print, in order (see failureLines).
+    // Every failure and warning line the game must print, in order (see clearLines).
     std::function<std::vector<std::string>(const std::string&)> failures;
 };
 
@@ -72,14 +84,15 @@ TEST_P(GameOnHostileData, PrintsAClearLineAndGoesOnWithinBoundedMemory) {
                script);
     const std::vector<std::string> log = splitLines(readText(data + "/game.log"));
 
-    EXPECT_EQ(c.failures(data), failureLines(log)) << script;
+    EXPECT_EQ(c.failures(data), clearLines(log)) << script;
     EXPECT_NE(std::string::npos, script.find("status=0")) << script;
     // The mine is drawn: far more than the clear colour and a few flat surfaces.
     const FrameStats frame = frameStats(readPpm(data + "/window.ppm"));
     EXPECT_GT(frame.colours, 200u) << script;
     const size_t at = script.find("peak=");
     ASSERT_NE(std::string::npos, at) << script;
-    const long peakKilobytes = std::stol(script.substr(at + 5));
+    const long peakKilobytes = std::strtol(script.c_str() + at + 5, nullptr, 10);
+    EXPECT_GT(peakKilobytes, 0) << script;
     std::cerr << "[ peak     ] " << c.name << ": " << peakKilobytes / 1024 << " MiB resident\n";
     EXPECT_LT(peakKilobytes, 1024 * 1024) << "more than 1 GiB resident";
 }

@@ -8,6 +8,7 @@
 #include <assimp/scene.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 #include <sanitizer/lsan_interface.h>
 
 namespace {
@@ -35,11 +36,16 @@ TEST(SanitizerDeathTest, AnArrayFromNewReleasedWithFreeIsAMismatch) {
 }
 
 TEST(SanitizerDeathTest, AnImportedSceneNobodyFreesIsALeak) {
+    // The scene record itself, made by the importer's reader, is the one direct leak: Assimp is
+    // built without frame pointers, so the report's stack ends inside it.
+    const std::string sceneLeak = "Direct leak of " + std::to_string(sizeof(aiScene)) +
+                                  " byte\\(s\\) in 1 object\\(s\\) allocated from:[^\n]*\n"
+                                  "[^\n]*operator new[^\n]*\n[^\n]*BaseImporter::ReadFile";
     EXPECT_DEATH(
         {
             forgetAnImportedScene();
             __lsan_do_leak_check();
             std::exit(0); // not reached when the leak is reported
         },
-        "LeakSanitizer: detected memory leaks(.|\n)*importScene");
+        sceneLeak);
 }
