@@ -55,14 +55,35 @@ double processCpuMs() {
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// CPU time of the child processes that have ended and been waited for: the model imports.
+// CPU time of the processes the game started for its model imports: the import server, which is
+// still running, with the children it forked and waited for, and any child already waited for.
 double childrenCpuMs() {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     const auto ms = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
     };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
+    double total = ms(usage.ru_utime) + ms(usage.ru_stime);
+    std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    long pid = 0;
+    while (children >> pid) {
+        std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)),
+                         std::istreambuf_iterator<char>());
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i < 14; ++i) {
+            fields >> field;
+        }
+        double ticks = 0.0; // utime, stime, cutime, cstime
+        for (int i = 14; i <= 17; ++i) {
+            double value = 0.0;
+            fields >> value;
+            ticks += value;
+        }
+        total += ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return total;
 }
 
 // How long the process had run before main: the kernel's start stamp has 1/CLK_TCK resolution.

@@ -13,11 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -33,32 +36,87 @@ extern char** environ;
 #endif
 #endif
 
+// Three processes take part. The game (or any program linking the loaders) starts its import
+// server once: its own binary, executed afresh with the argument below, so that it holds no GL
+// context, no sound thread and no lock of the game's. The server is single-threaded and forks one
+// short-lived child per file; the child sets its limits, imports, and writes the scene into a
+// pipe to the server, which watches the clock, waits for the child and answers the game. A fresh
+// exec per file would cost every import the start-up of the whole program.
 namespace {
-// The child is this binary started with these arguments:
-//   <name> --oskra-import-child <path> <flags> <memory bytes> <cpu seconds>
-const char* const kChildSwitch = "--oskra-import-child";
-constexpr int kResultFd = 3; // where the child writes its answer
+const char* const kServerSwitch = "--oskra-import-server";
+constexpr int kServerFd = 3; // the server's end of its socket to the game
 constexpr int kExitTooLarge = 86;
 constexpr char kSceneTag = 'S';
 constexpr char kErrorTag = 'E';
 
-// ---- the child -------------------------------------------------------------------------------
-
 bool writeAll(int fd, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t done = ::write(fd, bytes, size);
-        if (done < 0 && errno == EINTR) {
+        const ssize_t done = ::send(fd, bytes, size, MSG_NOSIGNAL);
+        const ssize_t written = done < 0 && errno == ENOTSOCK ? ::write(fd, bytes, size) : done;
+        if (written < 0 && errno == EINTR) {
             continue;
         }
-        if (done <= 0) {
+        if (written <= 0) {
             return false;
         }
-        bytes += done;
-        size -= static_cast<size_t>(done);
+        bytes += written;
+        size -= static_cast<size_t>(written);
     }
     return true;
 }
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineAfter(double seconds) {
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Reads exactly `size` bytes before the deadline; false on end of file, error or time out.
+bool readAll(int fd, void* data, size_t size, Clock::time_point deadline) {
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready =
+            left.count() > 0 ? ::poll(&waiting, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return false;
+        }
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+struct Request {
+    std::uint32_t flags;
+    std::uint32_t cpuSeconds;
+    std::uint64_t memoryBytes;
+    double wallSeconds;
+    std::uint32_t directoryLength; // the program's working directory, which relative paths name
+    std::uint32_t pathLength;
+};
+
+struct Response {
+    std::uint8_t imported;
+    std::int64_t childPeakKilobytes;
+    std::uint64_t length; // of the scene or of the error text that follows
+};
+
+// ---- the child: one file --------------------------------------------------------------------
 
 // The files a reader opens beside the model (an OBJ's material library) get the same checks as
 // the model: a FIFO named there must not hold the child until its time runs out.
@@ -96,8 +154,8 @@ void limitChild(std::uint64_t memoryBytes, unsigned long cpuSeconds) {
     const rlimit cpu{cpuSeconds, cpuSeconds + 1};
     ::setrlimit(RLIMIT_CPU, &cpu);
 #if !defined(OSKRA_ADDRESS_SANITIZER)
-    // The sanitizer's shadow memory takes terabytes of address space: there the parent bounds the
-    // child through the sanitizer's own allocator options instead.
+    // The sanitizer's shadow memory takes terabytes of address space: there the server is bounded
+    // through the sanitizer's own allocator options instead (see serverEnvironment).
     const rlim_t space = addressSpaceInUse() + memoryBytes;
     const rlimit memory{space, space};
     ::setrlimit(RLIMIT_AS, &memory);
@@ -105,21 +163,25 @@ void limitChild(std::uint64_t memoryBytes, unsigned long cpuSeconds) {
     std::set_new_handler([] { ::_exit(kExitTooLarge); });
 }
 
-[[noreturn]] void answer(char tag, const void* data, size_t size) {
-    const bool sent = writeAll(kResultFd, &tag, 1) && writeAll(kResultFd, data, size);
+[[noreturn]] void answer(int fd, char tag, const void* data, size_t size) {
+    const bool sent = writeAll(fd, &tag, 1) && writeAll(fd, data, size);
     ::_exit(sent ? 0 : 1);
 }
 
-[[noreturn]] void serveImport(const char* path, unsigned int flags, std::uint64_t memoryBytes,
-                              unsigned long cpuSeconds) {
-    limitChild(memoryBytes, cpuSeconds);
+[[noreturn]] void importOneFile(int resultFd, const std::string& directory, const std::string& path,
+                                const Request& request) {
+    limitChild(request.memoryBytes, request.cpuSeconds);
+    if (::chdir(directory.c_str()) != 0) {
+        const char* text = "the importer could not enter the working directory";
+        answer(resultFd, kErrorTag, text, std::strlen(text));
+    }
     Assimp::Importer importer;
-    importer.SetIOHandler(new RegularFilesOnly(memoryBytes));
-    const aiScene* scene = importer.ReadFile(path, flags);
+    importer.SetIOHandler(new RegularFilesOnly(request.memoryBytes));
+    const aiScene* scene = importer.ReadFile(path, request.flags);
     if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 ||
         scene->mRootNode == nullptr) {
         const char* text = importer.GetErrorString();
-        answer(kErrorTag, text, std::strlen(text));
+        answer(resultFd, kErrorTag, text, std::strlen(text));
     }
     // Mended before it is written: a bone listed twice would come back as two bones.
     ownBonesOnce(*const_cast<aiScene*>(scene));
@@ -127,138 +189,41 @@ void limitChild(std::uint64_t memoryBytes, unsigned long cpuSeconds) {
     const aiExportDataBlob* blob = exporter.ExportToBlob(scene, "assbin");
     if (blob == nullptr) {
         const char* text = exporter.GetErrorString();
-        answer(kErrorTag, text, std::strlen(text));
+        answer(resultFd, kErrorTag, text, std::strlen(text));
     }
     // The child ends here without freeing anything: the process is about to go.
-    answer(kSceneTag, blob->data, blob->size);
+    answer(resultFd, kSceneTag, blob->data, blob->size);
 }
 
-// Runs before main when this process is an import child, whatever program it is (the game, a
-// test, a benchmark or a fuzz target), and never returns then.
-__attribute__((constructor)) void runAsImportChild(int argc, char** argv, char**) {
-    if (argc != 6 || argv == nullptr || std::strcmp(argv[1], kChildSwitch) != 0) {
-        return;
-    }
-    serveImport(argv[2], static_cast<unsigned int>(std::strtoul(argv[3], nullptr, 10)),
-                std::strtoull(argv[4], nullptr, 10), std::strtoul(argv[5], nullptr, 10));
-}
-
-// ---- the parent ------------------------------------------------------------------------------
-
-struct Pipe {
-    int read = -1;
-    int write = -1;
-    ~Pipe() {
-        for (int fd : {read, write}) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    }
-};
-
-// Descriptors above the three standard ones and the child's result descriptor, so that the
-// child's dup2 onto kResultFd always makes a new descriptor without close-on-exec.
-int movedAbove(int fd) {
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kResultFd + 1);
-    ::close(fd);
-    return moved;
-}
-
-std::vector<std::string> childEnvironment(const ImportLimits& limits) {
-    std::vector<std::string> env;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        env.emplace_back(*entry);
-    }
-#if defined(OSKRA_ADDRESS_SANITIZER)
-    const std::uint64_t megabytes = limits.memoryBytes >> 20;
-    std::string options = "ASAN_OPTIONS=";
-    for (auto it = env.begin(); it != env.end(); ++it) {
-        if (it->rfind(options, 0) == 0) {
-            options = *it + ":";
-            env.erase(it);
-            break;
-        }
-    }
-    // What the import allocates is bounded by the sanitizer's allocator; the child never frees
-    // its scene (it ends at once), so its leak check is off.
-    options += "detect_leaks=0:max_allocation_size_mb=" + std::to_string(megabytes) +
-               ":hard_rss_limit_mb=" + std::to_string(megabytes + 512);
-    env.push_back(options);
-#else
-    (void)limits;
-#endif
-    return env;
-}
+// ---- the server: a child per file, the clock and the verdict ---------------------------------
 
 std::string signalText(int signal) {
     const char* name = ::sigdescr_np(signal);
     return "signal " + std::to_string(signal) + (name != nullptr ? std::string(", ") + name : "");
 }
-} // namespace
 
-IsolatedImport importInChild(const std::string& path, unsigned int flags,
-                             const ImportLimits& limits) {
+IsolatedImport importInForkedChild(const std::string& directory, const std::string& path,
+                                   const Request& request) {
     IsolatedImport result;
-    const DataFileCheck check = checkDataFile(path, limits.memoryBytes);
-    if (check.state != DataFileState::Readable) {
-        result.error = check.state == DataFileState::Missing
-                           ? "Unable to open file \"" + path + "\"."
-                           : check.problem;
-        return result;
-    }
-
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         result.error = "the importer could not be started";
         return result;
     }
-    Pipe pipe;
-    pipe.read = movedAbove(ends[0]);
-    pipe.write = movedAbove(ends[1]);
-
-    const std::vector<std::string> args = {"oskra-model-import",
-                                           kChildSwitch,
-                                           path,
-                                           std::to_string(flags),
-                                           std::to_string(limits.memoryBytes),
-                                           std::to_string(limits.cpuSeconds)};
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        ::close(kServerFd);
+        importOneFile(ends[1], directory, path, request);
     }
-    argv.push_back(nullptr);
-    const std::vector<std::string> env = childEnvironment(limits);
-    std::vector<char*> envp;
-    for (const std::string& entry : env) {
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    }
-    envp.push_back(nullptr);
-
-    // A fresh exec, not a bare fork: the parent has GL and sound threads whose locks a forked
-    // child could inherit held. Standard error stays the game's, so an importer's own complaint
-    // (an assertion text, a sanitizer report) is still seen.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe.write, kResultFd);
-    posix_spawn_file_actions_addclosefrom_np(&actions, kResultFd + 1);
-    pid_t child = -1;
-    const int spawned =
-        ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe.write);
-    pipe.write = -1;
-    if (spawned != 0) {
+    ::close(ends[1]);
+    if (child < 0) {
+        ::close(ends[0]);
         result.error = "the importer could not be started";
         return result;
     }
 
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(limits.wallSeconds));
+    const Clock::time_point deadline = deadlineAfter(request.wallSeconds);
     std::string answer;
     bool timedOut = false;
     bool tooLarge = false;
@@ -270,7 +235,7 @@ IsolatedImport importInChild(const std::string& path, unsigned int flags,
             timedOut = true;
             break;
         }
-        pollfd waiting{pipe.read, POLLIN, 0};
+        pollfd waiting{ends[0], POLLIN, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) {
             continue;
@@ -279,19 +244,20 @@ IsolatedImport importInChild(const std::string& path, unsigned int flags,
             timedOut = ready == 0;
             break;
         }
-        const ssize_t got = ::read(pipe.read, buffer, sizeof buffer);
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
             break;
         }
-        if (answer.size() + static_cast<size_t>(got) > limits.memoryBytes + 1) {
+        if (answer.size() + static_cast<size_t>(got) > request.memoryBytes + 1) {
             tooLarge = true;
             break;
         }
         answer.append(buffer, static_cast<size_t>(got));
     }
+    ::close(ends[0]);
     if (timedOut || tooLarge) {
         ::kill(child, SIGKILL);
     }
@@ -305,12 +271,12 @@ IsolatedImport importInChild(const std::string& path, unsigned int flags,
     const int code = exited ? WEXITSTATUS(status) : -1;
     if (timedOut) {
         std::ostringstream text;
-        text << "the import took longer than " << limits.wallSeconds << " s";
+        text << "the import took longer than " << request.wallSeconds << " s";
         result.error = text.str();
     } else if (tooLarge || (exited && code == kExitTooLarge)) {
         result.error = kImportTooLarge;
     } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
-        result.error = "the import took more than " + std::to_string(limits.cpuSeconds) +
+        result.error = "the import took more than " + std::to_string(request.cpuSeconds) +
                        " s of processor time";
     } else if (WIFSIGNALED(status)) {
         result.error = "the importer crashed on this file (" + signalText(WTERMSIG(status)) + ")";
@@ -325,6 +291,223 @@ IsolatedImport importInChild(const std::string& path, unsigned int flags,
         result.scene.erase(0, 1);
     } else {
         result.error = "the importer answered with something other than a scene";
+    }
+    return result;
+}
+
+// Runs the importer's common paths once in the server, so that each child starts with the work a
+// first import does in a process (lazy symbol binding, the readers' and writers' first set-up)
+// already done.
+void warmUp() {
+    static const char kTriangle[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                                    "f 1/1 2/2 3/3\n";
+    Assimp::Importer importer;
+    const aiScene* scene =
+        importer.ReadFileFromMemory(kTriangle, sizeof kTriangle - 1, 0x80002B, "obj");
+    if (scene != nullptr) {
+        Assimp::Exporter exporter;
+        exporter.ExportToBlob(scene, "assbin");
+    }
+}
+
+[[noreturn]] void serveImports() {
+    // The server ends with the program that started it, also when that one is killed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    warmUp();
+    for (;;) {
+        Request request{};
+        const Clock::time_point forever = Clock::time_point::max();
+        if (!readAll(kServerFd, &request, sizeof request, forever)) {
+            ::_exit(0); // the program closed its end: it is done or gone
+        }
+        std::string directory(request.directoryLength, '\0');
+        std::string path(request.pathLength, '\0');
+        if (!readAll(kServerFd, directory.data(), directory.size(), forever) ||
+            !readAll(kServerFd, path.data(), path.size(), forever)) {
+            ::_exit(0);
+        }
+        const IsolatedImport result = importInForkedChild(directory, path, request);
+        const std::string& body = result.imported ? result.scene : result.error;
+        const Response response{static_cast<std::uint8_t>(result.imported),
+                                result.childPeakKilobytes, body.size()};
+        if (!writeAll(kServerFd, &response, sizeof response) ||
+            !writeAll(kServerFd, body.data(), body.size())) {
+            ::_exit(0);
+        }
+    }
+}
+
+// Runs before main when this process is an import server, whatever program it is (the game, a
+// test, a benchmark or a fuzz target), and never returns then.
+__attribute__((constructor)) void runAsImportServer(int argc, char** argv, char**) {
+    if (argc == 2 && argv != nullptr && std::strcmp(argv[1], kServerSwitch) == 0) {
+        serveImports();
+    }
+}
+
+// ---- the program's side ----------------------------------------------------------------------
+
+std::vector<std::string> serverEnvironment(const ImportLimits& limits) {
+    std::vector<std::string> env;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        env.emplace_back(*entry);
+    }
+    // Every symbol is bound when the server starts, once, instead of on first use in each child.
+    env.emplace_back("LD_BIND_NOW=1");
+    // The OBJ reader fills a fresh 16 MiB buffer in every child: on huge pages that is a few page
+    // faults instead of four thousand, which took most of a small file's import.
+    std::string tunables = "GLIBC_TUNABLES=";
+    for (auto it = env.begin(); it != env.end(); ++it) {
+        if (it->rfind(tunables, 0) == 0) {
+            tunables = *it + ":";
+            env.erase(it);
+            break;
+        }
+    }
+    env.push_back(tunables + "glibc.malloc.hugetlb=1");
+#if defined(OSKRA_ADDRESS_SANITIZER)
+    const std::uint64_t megabytes = limits.memoryBytes >> 20;
+    std::string options = "ASAN_OPTIONS=";
+    for (auto it = env.begin(); it != env.end(); ++it) {
+        if (it->rfind(options, 0) == 0) {
+            options = *it + ":";
+            env.erase(it);
+            break;
+        }
+    }
+    // No single block of the import may pass the bound; the children never free their scenes
+    // (they end at once), so their leak check is off.
+    options += "detect_leaks=0:max_allocation_size_mb=" + std::to_string(megabytes);
+    env.push_back(options);
+#else
+    (void)limits;
+#endif
+    return env;
+}
+
+class ImportServer {
+public:
+    ~ImportServer() { stop(); }
+
+    // The server's answer, or false when it could not be started or stopped answering (it is then
+    // ended, and the next import starts a new one).
+    bool exchange(const Request& request, const std::string& directory, const std::string& path,
+                  IsolatedImport& result, const ImportLimits& limits) {
+        // A forked copy of the program (a test's death test) must not share its parent's server.
+        if (pid_ > 0 && owner_ != ::getpid()) {
+            pid_ = -1;
+            fd_ = -1;
+        }
+        if (pid_ <= 0 && !start(limits)) {
+            return false;
+        }
+        Response response{};
+        const Clock::time_point deadline = deadlineAfter(request.wallSeconds + 10.0);
+        if (writeAll(fd_, &request, sizeof request) &&
+            writeAll(fd_, directory.data(), directory.size()) &&
+            writeAll(fd_, path.data(), path.size()) &&
+            readAll(fd_, &response, sizeof response, deadline) &&
+            response.length <= request.memoryBytes) {
+            std::string body(response.length, '\0');
+            if (readAll(fd_, body.data(), body.size(), deadline)) {
+                result.imported = response.imported != 0;
+                result.childPeakKilobytes = response.childPeakKilobytes;
+                (result.imported ? result.scene : result.error) = std::move(body);
+                return true;
+            }
+        }
+        stop();
+        return false;
+    }
+
+private:
+    bool start(const ImportLimits& limits) {
+        int ends[2] = {-1, -1};
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            return false;
+        }
+        const char* const argv[] = {"oskra-import-server", kServerSwitch, nullptr};
+        const std::vector<std::string> env = serverEnvironment(limits);
+        std::vector<char*> envp;
+        for (const std::string& entry : env) {
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        }
+        envp.push_back(nullptr);
+        // Standard error stays the program's, so an importer's own complaint (an assertion text,
+        // a sanitizer report) is still seen.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], kServerFd);
+        posix_spawn_file_actions_addclosefrom_np(&actions, kServerFd + 1);
+        pid_t pid = -1;
+        const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr,
+                                          const_cast<char* const*>(argv), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        if (spawned != 0) {
+            ::close(ends[0]);
+            return false;
+        }
+        pid_ = pid;
+        fd_ = ends[0];
+        owner_ = ::getpid();
+        return true;
+    }
+
+    void stop() {
+        if (pid_ > 0 && owner_ == ::getpid()) {
+            ::close(fd_); // the server ends at the end of its input
+            ::kill(pid_, SIGKILL);
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid_ = -1;
+        fd_ = -1;
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    pid_t owner_ = -1;
+};
+
+std::mutex serverLock;
+
+ImportServer& server() {
+    // Never destroyed: ends with the process, and with it the server (its input closes).
+    static ImportServer* const instance = new ImportServer();
+    return *instance;
+}
+} // namespace
+
+IsolatedImport importInChild(const std::string& path, unsigned int flags,
+                             const ImportLimits& limits) {
+    IsolatedImport result;
+    const DataFileCheck check = checkDataFile(path, limits.memoryBytes);
+    if (check.state != DataFileState::Readable) {
+        result.error = check.state == DataFileState::Missing
+                           ? "Unable to open file \"" + path + "\"."
+                           : check.problem;
+        return result;
+    }
+    std::vector<char> cwd(4096);
+    const std::string directory = ::getcwd(cwd.data(), cwd.size()) != nullptr ? cwd.data() : ".";
+    const Request request{flags,
+                          limits.cpuSeconds,
+                          limits.memoryBytes,
+                          limits.wallSeconds,
+                          static_cast<std::uint32_t>(directory.size()),
+                          static_cast<std::uint32_t>(path.size())};
+    const std::lock_guard<std::mutex> exclusive(serverLock);
+    // A server that is gone (ended from outside, or with the thread that started it) is started
+    // again once; a file never ends the server, only its own child.
+    if (!server().exchange(request, directory, path, result, limits) &&
+        !server().exchange(request, directory, path, result, limits)) {
+        result = IsolatedImport();
+        result.error = "the importer could not be reached";
     }
     return result;
 }
