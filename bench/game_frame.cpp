@@ -6,9 +6,9 @@
 #include "HeldKeys.h"
 #include "HiddenGlContext.h"
 #include "app/Game.h"
-#include "app/GameStatus.h"
 #include "app/Level.h"
 #include "app/Soundtrack.h"
+#include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 

@@ -1,9 +1,9 @@
 // One physics frame of a level-sized scene: about 30 000 fixed triangles, seven awake rocks and
 // boxes, the cub walking in a circle, the camera's clearance ray and every body pose read back.
 #include "HeldKeys.h"
-#include "app/GameStatus.h"
 #include "model/Model.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 

@@ -1,8 +1,11 @@
 #include "app/DataLocation.h"
 
 #include "app/Settings.h"
+#include "app/StartupProblems.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -12,6 +15,13 @@ namespace {
 #ifndef OSKRA_DATA_FROM_BINARY
 #define OSKRA_DATA_FROM_BINARY "../share/oskra"
 #endif
+// Set by the build: the name of the file beside the binary that names its source tree.
+#ifndef OSKRA_SOURCE_TREE_FILE
+#define OSKRA_SOURCE_TREE_FILE "oskra-source-dir"
+#endif
+
+// Longer than any path the system takes: such a file names no folder.
+constexpr std::size_t kMaxSourceTreeFileBytes = 4096;
 
 bool isDirectory(const fs::path& path) {
     std::error_code error;
@@ -24,26 +34,70 @@ bool isFile(const fs::path& path) {
 }
 } // namespace
 
-bool holdsGameData(const fs::path& dir) {
-    for (const char* folder : {"Shader", "Models", "Animation", "PhysX", "Assets"}) {
+std::vector<std::string> missingDataFolders(const fs::path& dir) {
+    std::vector<std::string> missing;
+    for (const char* folder : kDataFolders) {
         if (!isDirectory(dir / folder)) {
-            return false;
+            missing.emplace_back(folder);
         }
     }
-    return true;
+    return missing;
+}
+
+bool holdsGameData(const fs::path& dir) {
+    return missingDataFolders(dir).empty();
 }
 
 fs::path installedDataDirectory(const fs::path& executable) {
     return (executable.parent_path() / OSKRA_DATA_FROM_BINARY).lexically_normal();
 }
 
-std::optional<fs::path> dataDirectoryToEnter(const fs::path& working, const fs::path& executable) {
-    if (holdsGameData(working) || executable.empty()) {
+fs::path sourceTreeFile(const fs::path& executable) {
+    return executable.parent_path() / OSKRA_SOURCE_TREE_FILE;
+}
+
+std::optional<fs::path> sourceTreeOf(const fs::path& executable) {
+    const fs::path file = sourceTreeFile(executable);
+    if (!isFile(file)) {
         return std::nullopt;
     }
-    const fs::path installed = installedDataDirectory(executable);
-    if (holdsGameData(installed)) {
-        return installed;
+    std::ifstream in(file, std::ios::binary);
+    std::string text(kMaxSourceTreeFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxSourceTreeFileBytes) {
+        return std::nullopt;
+    }
+    const std::string line = text.substr(0, text.find_first_of("\r\n"));
+    if (line.empty() || line.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return (executable.parent_path() / line).lexically_normal();
+}
+
+std::vector<fs::path> dataPlaces(const fs::path& working, const fs::path& executable) {
+    std::vector<fs::path> candidates = {working};
+    if (!executable.empty()) {
+        if (const std::optional<fs::path> source = sourceTreeOf(executable)) {
+            candidates.push_back(*source);
+        }
+        candidates.push_back(installedDataDirectory(executable));
+    }
+    std::vector<fs::path> places;
+    for (const fs::path& candidate : candidates) {
+        const fs::path place = candidate.lexically_normal();
+        if (!place.empty() && std::find(places.begin(), places.end(), place) == places.end()) {
+            places.push_back(place);
+        }
+    }
+    return places;
+}
+
+std::optional<fs::path> firstWithGameData(const std::vector<fs::path>& places) {
+    for (const fs::path& place : places) {
+        if (holdsGameData(place)) {
+            return place;
+        }
     }
     return std::nullopt;
 }
@@ -65,11 +119,21 @@ std::string settingsFile(const char* xdgConfigHome, const char* home) {
     return kSettingsPath;
 }
 
-std::string findGameFiles() {
+std::optional<std::string> findGameFiles(std::ostream& out) {
     std::error_code error;
     const fs::path working = fs::current_path(error);
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (const std::optional<fs::path> data = dataDirectoryToEnter(working, executable)) {
+    const std::vector<fs::path> places = dataPlaces(working, executable);
+    const std::optional<fs::path> data = firstWithGameData(places);
+    if (!data) {
+        std::vector<DataPlaceSearched> searched;
+        for (const fs::path& place : places) {
+            searched.push_back({place.string(), missingDataFolders(place)});
+        }
+        out << noGameDataLine(searched) << std::endl;
+        return std::nullopt;
+    }
+    if (*data != working.lexically_normal()) {
         fs::current_path(*data, error); // on failure the game stays and reports what it misses
     }
     return settingsFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));

@@ -1,13 +1,15 @@
 // One frame of the game, in order: input and physics, the rules, the shadow pass, the lit scene
 // into the bloom target, bloom into the window, then the outcome, the sounds and the cowboy.
 #include "app/Game.h"
-#include "app/GameStatus.h"
-#include "app/KeyPoller.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
+#include "physics/KeyPoller.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
+#include "physics/StepClock.h"
+#include "physics/StepLoop.h"
 #include "render/FramebufferStatus.h"
 #include "render/Overlays.h"
 
@@ -41,18 +43,10 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     // 4. The cub moves, then the world steps, once per fixed physics step the frame reaches
     //    into; triggers change life here. The free camera flies by the frame's own time.
     if (!level.status->frozen) {
-        const float stepSize = physx->stepSize;
-        const int stepsNow = stepsForFrame(steps, deltaTime, stepSize);
         if (input.freeCamera) {
-            camera->flyStep(keys, std::min(deltaTime, kMaxStepsPerFrame * stepSize));
+            camera->flyStep(keys, boundedFrameTime(deltaTime));
         }
-        for (int i = 0; i < stepsNow; ++i) {
-            if (!input.freeCamera) {
-                player->update(keys, stepSize);
-            }
-            physx->stepSimulation(stepSize);
-        }
-        player->blendForDrawing(drawBlend(steps, stepSize));
+        runFrameSteps(*physx, *player, keys, deltaTime, !input.freeCamera);
     }
     if (window != nullptr) {
         refreshInputState();
@@ -270,7 +264,7 @@ void Game::drawScene(Level& level) {
 }
 
 void Game::restart(Level& level) {
-    steps = StepClock();
+    physx->steps = StepClock();
     level.run.hazardTimer = 0.0f;
     level.run.outcomeHandled = false;
     player->respawn();

@@ -1,10 +1,10 @@
 #include "app/Game.h"
 
-#include "app/GameStatus.h"
-#include "app/KeyPoller.h"
+#include "app/GlfwKeyPoller.h"
 #include "app/Level.h"
 #include "app/Window.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 

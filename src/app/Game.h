@@ -3,8 +3,9 @@
 // frame loop. Created once by main and never destroyed.
 #include "app/InputState.h"
 #include "app/Settings.h"
-#include "physics/StepClock.h"
+#include "render/RenderLimits.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,9 +34,10 @@ struct Game {
     float shadowFar = 100.0f;
     float deltaTime = 0.0f;
     float lastFrame = 0.0f;
-    StepClock steps; // the cub's moves and the physics steps against the frame time
     Settings settings;
     std::vector<btRigidBody*> dynamicBodies; // the seven movable rocks and boxes, by fixed index
+    // What the GL context says it can render at; tests stand in one that promises more.
+    std::function<GlSizeLimits()> glSizeLimits = queryGlSizeLimits;
 
     // Opens the window and its GL context; on failure prints the reason and ends the process.
     void createWindow();

@@ -1,9 +1,9 @@
 #include "app/GameRules.h"
 
-#include "app/GameStatus.h"
 #include "app/InputState.h"
 #include "app/Soundtrack.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "physics/Player.h"
 
 void startSoundtrack(Soundtrack& sounds, float volume, std::ostream& out) {

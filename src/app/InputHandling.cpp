@@ -1,11 +1,12 @@
 #include "app/InputHandling.h"
 
-#include "app/GameStatus.h"
 #include "app/InputState.h"
-#include "app/KeyPoller.h"
 #include "app/PadInput.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
+#include "physics/KeyPoller.h"
 #include "physics/Player.h"
+#include "physics/StepClock.h"
 
 #include <GLFW/glfw3.h>
 #include <ostream>
@@ -109,7 +110,8 @@ void handlePad(InputState& input, const PadPoller& pad, const KeyPoller& keyboar
     if (!connected || frozen(input) || input.camera == nullptr) {
         return;
     }
-    const glm::vec2 turn = padLook(state, deltaTime);
+    // A hitch turns the view no further than it lets the cub walk.
+    const glm::vec2 turn = padLook(state, boundedFrameTime(deltaTime));
     const float degreesPerOffset = input.camera->mouseSensitivity;
     if ((turn.x != 0.0f || turn.y != 0.0f) && degreesPerOffset > 0.0f) {
         look(input, turn.x / degreesPerOffset, turn.y / degreesPerOffset);

@@ -26,7 +26,7 @@ void handleCursor(InputState& input, double xpos, double ypos);
 void handleScroll(InputState& input, double yoffset);
 // Once a frame: the bound keys the pad starts or stops holding go through handleKey as key events
 // that see the keyboard's and the pad's keys held together, and its right stick turns the camera
-// as the mouse would.
+// as the mouse would, for at most kLongestCountedFrame of a long frame.
 void handlePad(InputState& input, const PadPoller& pad, const KeyPoller& keyboard,
                WindowControl& window, float deltaTime);
 // Returns true when the cursor capture changed; input.cursorFree then tells the new mode.

@@ -1,15 +1,17 @@
 // Building the mine, in a fixed order: window, programs, targets, models, physics, triggers, sound.
 #include "app/Game.h"
-#include "app/GameStatus.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "app/Window.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 
+#include <GLFW/glfw3.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <iostream>
+#include <string>
 #include <utility>
 
 namespace {
@@ -18,6 +20,30 @@ glm::mat4 motherPlacement() {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), level::kMotherPosition);
     m = glm::scale(m, glm::vec3(1.5f));
     return glm::rotate(m, 90.0f * level::kDegToRad, glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+// Back to the default window size, with the settings' warning line for each side that changes;
+// false when the size already is the default.
+bool useDefaultWindowSize(Game& game, std::ostream& out) {
+    const Settings defaults;
+    Settings& s = game.settings;
+    if (s.width == defaults.width && s.height == defaults.height) {
+        return false;
+    }
+    if (s.width != defaults.width) {
+        warnUnusableSetting(out, "window", "width", std::to_string(s.width),
+                            std::to_string(defaults.width));
+    }
+    if (s.height != defaults.height) {
+        warnUnusableSetting(out, "window", "height", std::to_string(s.height),
+                            std::to_string(defaults.height));
+    }
+    s.width = game.input.width = defaults.width;
+    s.height = game.input.height = defaults.height;
+    if (game.window != nullptr) {
+        glfwSetWindowSize(game.window, s.width, s.height);
+    }
+    return true;
 }
 
 void compileShaders(LevelShaders& s) {
@@ -131,16 +157,30 @@ void Game::setUpLevel(Level& level, bool openWindow) {
     } else {
         enableSceneDrawing();
     }
-    level.renderer.attach(*camera, static_cast<uint32_t>(settings.width),
-                          static_cast<uint32_t>(settings.height));
-    // The camera keeps its eye clear of surfaces by the lens the renderer projects with.
-    camera->nearPlane = kCameraNear;
-    if (settings.height > 0) {
-        camera->aspect = static_cast<float>(settings.width) / static_cast<float>(settings.height);
+    // The settings take any size every GL 3.3 GPU renders; this one may take less, or fail to
+    // make targets of a size it takes (out of memory): then the default size is used.
+    if (!sizeFits(settings.width, settings.height, glSizeLimits())) {
+        useDefaultWindowSize(*this, std::cout);
     }
+    const auto renderAtWindowSize = [&] {
+        level.renderer.attach(*camera, static_cast<uint32_t>(settings.width),
+                              static_cast<uint32_t>(settings.height));
+        // The camera keeps its eye clear of surfaces by the lens the renderer projects with.
+        camera->nearPlane = kCameraNear;
+        if (settings.height > 0) {
+            camera->aspect =
+                static_cast<float>(settings.width) / static_cast<float>(settings.height);
+        }
+    };
+    renderAtWindowSize();
     compileShaders(level.shaders);
     level.shadowMap.createShadowMap(shadowNear, shadowFar);
-    level.bloom.createBloomTargets(settings.width, settings.height);
+    if (!level.bloom.createBloomTargets(settings.width, settings.height) &&
+        useDefaultWindowSize(*this, std::cout)) {
+        level.bloom.releaseTargets();
+        level.bloom.createBloomTargets(settings.width, settings.height);
+        renderAtWindowSize();
+    }
     fixSamplerUnits(level.shaders);
 
     loadModels(m);

@@ -14,9 +14,9 @@
 // the win does not restart the game on the next key event. Keys the cub only polls (walking and
 // jumping) are held without key events: a thumb on the stick must not flip the pause again while
 // Start is down, as another key's event would.
-#include "app/GameStatus.h"
-#include "app/KeyPoller.h"
 #include "app/PadPoller.h"
+#include "physics/GameStatus.h"
+#include "physics/KeyPoller.h"
 
 #include <functional>
 #include <glm/vec2.hpp>

@@ -38,11 +38,16 @@ void fallBackUnless(bool usable, T& value, T fallback, const INIReader& reader, 
     if (usable) {
         return;
     }
-    out << "WARNING: [" << section << "] " << key << " = " << reader.Get(section, key, "")
-        << " cannot be used! Using " << toText(fallback) << " instead." << std::endl;
+    warnUnusableSetting(out, section, key, reader.Get(section, key, ""), toText(fallback));
     value = fallback;
 }
 } // namespace
+
+void warnUnusableSetting(std::ostream& out, const char* section, const char* key,
+                         const std::string& value, const std::string& fallback) {
+    out << "WARNING: [" << section << "] " << key << " = " << value << " cannot be used! Using "
+        << fallback << " instead." << std::endl;
+}
 
 Settings loadSettings(const std::string& path, std::ostream& out) {
     const Settings defaults;

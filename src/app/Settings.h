@@ -31,3 +31,6 @@ inline constexpr int kMinWindowHeight = 180;
 // brightness that is negative or not a finite number, a negative refresh rate) is replaced by its
 // default with one warning line naming the key.
 Settings loadSettings(const std::string& path, std::ostream& out);
+// The line for a setting the game cannot use and the default it takes instead.
+void warnUnusableSetting(std::ostream& out, const char* section, const char* key,
+                         const std::string& value, const std::string& fallback);

@@ -1,9 +1,10 @@
 #include "app/Window.h"
 
 #include "app/Game.h"
+#include "app/GlfwKeyPoller.h"
 #include "app/InputHandling.h"
-#include "app/KeyPoller.h"
 #include "app/PadPoller.h"
+#include "app/StartupProblems.h"
 
 #include <GLFW/glfw3.h>
 #include <cstdlib>
@@ -44,6 +45,7 @@ void Game::createWindow() {
     glfwWindowHint(GLFW_REFRESH_RATE, settings.refreshRate);
     if (!initialised) {
         std::cout << "ERROR: GLFW not Initialized!" << std::endl;
+        std::cout << noDisplayLine(std::getenv("DISPLAY")) << std::endl;
         std::exit(1);
     }
     GLFWmonitor* monitor = settings.fullscreen ? glfwGetPrimaryMonitor() : nullptr;

@@ -19,9 +19,12 @@ const char* const kFirstMapSamplers[] = {kDiffuseSampler, kSpecularSampler, "tex
 void bindMeshTextures(uint32_t programId, const std::vector<Texture>& textures,
                       const std::vector<std::string>& numberedTypes, SamplerOrder order) {
     // Units the mesh leaves empty hold no texture, which GL reads as black (0, 0, 0, 1): never
-    // what an earlier draw, frame or pass (the bloom's last blur) left bound there.
+    // what an earlier draw, frame or pass (the bloom's last blur) left bound there. Missing maps
+    // read the unit past both the map units and the mesh's own: the programs fix other textures
+    // on map units (the shadow cube on unit 1), and a 2D sampler on the cube's unit fails the draw.
     const size_t firstEmpty = textures.size();
-    for (size_t unit = firstEmpty; unit < std::max(kMapUnits, firstEmpty + 1); ++unit) {
+    const size_t missingMapUnit = std::max(kMapUnits, firstEmpty);
+    for (size_t unit = firstEmpty; unit <= missingMapUnit; ++unit) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glBindTexture(GL_TEXTURE_2D, 0);
     }
@@ -64,7 +67,7 @@ void bindMeshTextures(uint32_t programId, const std::vector<Texture>& textures,
         const bool maskFromDiffuse =
             std::string(sampler) == kSpecularSampler && diffuseUnit < samplersSet.size();
         glUniform1i(glGetUniformLocation(programId, sampler),
-                    static_cast<GLint>(maskFromDiffuse ? diffuseUnit : firstEmpty));
+                    static_cast<GLint>(maskFromDiffuse ? diffuseUnit : missingMapUnit));
     }
 }
 

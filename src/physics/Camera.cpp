@@ -1,6 +1,6 @@
 #include "physics/Camera.h"
 
-#include "app/KeyPoller.h"
+#include "physics/KeyPoller.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
 

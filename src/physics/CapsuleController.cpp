@@ -219,14 +219,6 @@ void CapsuleController::recoverFromOverlap(btVector3& centre) {
     }
 }
 
-uint32_t CapsuleController::probeGround(const btVector3& centre, btScalar fall) const {
-    if (fall <= 0) {
-        return 0;
-    }
-    const SweepHit hit = sweep(centre, centre - up_ * fall);
-    return hit.hit && isWalkable(hit) ? ControllerCollisionFlag::Down : 0;
-}
-
 uint32_t CapsuleController::move(const glm::vec3& displacement, float minDistance,
                                  float walkSpeed) {
     uint32_t flags = 0;
@@ -234,15 +226,9 @@ uint32_t CapsuleController::move(const glm::vec3& displacement, float minDistanc
     if (overlapRecovery_) {
         recoverFromOverlap(centre);
     }
-    // What earlier moves were too short to make is made now, so short frames add up to the walk.
+    // A slide earlier moves were too short to make is made now, so slow walks add up.
     const btVector3 wanted = btVector3(displacement.x, displacement.y, displacement.z) + carried_;
     const btScalar rise = wanted.dot(up_);
-    if (wanted.length() <= minDistance) {
-        carried_ = wanted;
-        centre_ = glm::dvec3(centre.x(), centre.y(), centre.z());
-        syncActor();
-        return probeGround(centre, -rise);
-    }
     carried_.setZero();
     const btVector3 side = wanted - up_ * rise;
     const bool walking = !side.fuzzyZero();

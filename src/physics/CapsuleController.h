@@ -44,12 +44,12 @@ public:
     CapsuleController(const CapsuleController&) = delete;
     CapsuleController& operator=(const CapsuleController&) = delete;
 
-    // Sweeps the capsule by the displacement plus what earlier moves left over. A move no longer
-    // than minDistance does not happen yet: it is kept and added to the next one, and only the
-    // ground underneath is looked for. Bodies hit sideways are pushed to walkSpeed along the
-    // walk. Returns ControllerCollisionFlag bits.
+    // Sweeps the capsule by the displacement plus what earlier moves left over: a sideways slide
+    // no longer than minDistance is not made yet but kept and added to the next move, so a slow
+    // walk (8 mm a step pushing the heavy rock) still adds up. Bodies hit sideways are pushed to
+    // walkSpeed along the walk. Returns ControllerCollisionFlag bits.
     uint32_t move(const glm::vec3& displacement, float minDistance, float walkSpeed);
-    // The part of the wanted motion not made yet (kept for the next move).
+    // The part of the wanted slide not made yet (kept for the next move).
     glm::vec3 carriedDisplacement() const {
         return glm::vec3(carried_.x(), carried_.y(), carried_.z());
     }
@@ -68,7 +68,6 @@ public:
 private:
     SweepHit sweep(const btVector3& from, const btVector3& to) const;
     bool isWalkable(const SweepHit& hit) const;
-    uint32_t probeGround(const btVector3& centre, btScalar fall) const;
     btVector3 footAt(const btVector3& centre) const;
     void recoverFromOverlap(btVector3& centre);
     void pushBody(const SweepHit& hit, const btVector3& walk, float walkSpeed) const;

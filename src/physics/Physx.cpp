@@ -16,8 +16,6 @@ constexpr uint16_t kDebuggerPort = 5425;
 constexpr int kDebuggerTimeoutMilliseconds = 10;
 // Solid objects count as touching from this close; trigger volumes only when overlapping.
 constexpr btScalar kContactTouchDistance = 0.001f;
-// A frame cut into slices may fall a rounding error short of a whole step: it still is one.
-constexpr float kStepTolerance = 1e-6f;
 // A swept volume keeps this far from the surface it stops at.
 constexpr float kSweepMargin = 0.01f;
 // How far a swept volume that starts inside a surface moves on before it looks again.
@@ -189,20 +187,15 @@ void Physx::releaseAll() {
     foundation.reset();
 }
 
-void Physx::stepSimulation(float deltaTime) {
-    stepAccumulator += deltaTime;
-    int steps = 0;
-    while (stepAccumulator >= stepSize - kStepTolerance) {
-        if (steps == maxStepsPerFrame) {
-            // A stall: drop the time of the steps beyond the bound instead of running them all
-            // next time, which would make the next frame slower still.
-            stepAccumulator = std::fmod(stepAccumulator, stepSize);
-            break;
+int Physx::stepSimulation(float deltaTime, const std::function<void(float)>& beforeEachStep) {
+    const int stepsNow = stepsForFrame(steps, deltaTime, stepSize);
+    for (int i = 0; i < stepsNow; ++i) {
+        if (beforeEachStep) {
+            beforeEachStep(stepSize);
         }
-        stepAccumulator -= stepSize;
         simulateOneStep();
-        ++steps;
     }
+    return stepsNow;
 }
 
 void Physx::simulateOneStep() {

@@ -2,22 +2,23 @@
 // The game's one physics world. Lifecycle: construct -> setStatus -> initialise (prints the
 // creation lines, connects the debugger if one listens, creates the cub's controller) ->
 // createStaticCollision / createMovableBody / applySpeedLimits / createTrigger -> stepSimulation
-// once per frame -> releaseAll. Steps are a fixed 1/60 s taken from an accumulator of frame time,
-// at most maxStepsPerFrame of them per call (a stall drops the rest rather than spiralling);
+// once per frame -> releaseAll. Steps are a fixed 1/60 s taken from the frame time by the step
+// clock (StepClock.h: its rule, its bound of steps per frame and what a stall drops);
 // after each step the touching pairs are compared with the previous step's and the changes are
 // delivered, in a fixed order, to onContact (the cub meets a movable body) and onTrigger (an
 // object enters or leaves a trigger volume), which change life and outcome of the GameStatus.
-#include "app/GameStatus.h"
 #include "physics/CapsuleController.h"
 #include "physics/Clock.h"
 #include "physics/ContactReports.h"
 #include "physics/Cooking.h"
 #include "physics/DebuggerLink.h"
+#include "physics/GameStatus.h"
 #include "physics/PhysicsActor.h"
 #include "physics/PhysicsScene.h"
 #include "physics/StepClock.h"
 
 #include <cstdint>
+#include <functional>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -38,7 +39,10 @@ public:
     // Creates the world and the cub's controller; false when a creation step failed, in which
     // case the world stays empty and every later operation does nothing.
     bool initialise();
-    void stepSimulation(float deltaTime);
+    // Runs the fixed steps a frame of deltaTime reaches into, each after beforeEachStep (what moves
+    // on the steps: the cub, see StepLoop.h); returns how many ran.
+    int stepSimulation(float deltaTime,
+                       const std::function<void(float stepSize)>& beforeEachStep = {});
     void releaseAll();
 
     // One fixed triangle mesh per model, at the model's own coordinates, in list order.
@@ -82,9 +86,8 @@ public:
     std::unique_ptr<PhysicsScene> scene;
     CapsuleController* playerController = nullptr; // owned by controllerManager
     std::unique_ptr<ControllerManager> controllerManager;
-    float stepAccumulator = 0.0f;
-    float stepSize = 1.0f / 60.0f;
-    int maxStepsPerFrame = kMaxStepsPerFrame; // the frame's own bound, 0.1 s per call
+    StepClock steps; // frame time against the steps already run; a restart starts it afresh
+    float stepSize = kStepSize;
     float playerSpeed = 5.0f;
     float lastContactTime = 0.0f;
     const btCollisionObject* previousTriggerActor = nullptr;

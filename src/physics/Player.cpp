@@ -1,6 +1,6 @@
 #include "physics/Player.h"
 
-#include "app/KeyPoller.h"
+#include "physics/KeyPoller.h"
 #include "physics/Physx.h"
 
 #include <GLFW/glfw3.h>
@@ -27,6 +27,10 @@ void Player::update(const KeyPoller& keys, float deltaTime) {
     previousPosition = position;
     processInput(keys, deltaTime);
     updateTransform();
+}
+
+void Player::standStill() {
+    previousPosition = position;
 }
 
 void Player::blendForDrawing(float t) {

@@ -19,6 +19,9 @@ public:
 
     // One physics step: input and move, then the model matrix and the body's facing.
     void update(const KeyPoller& keys, float deltaTime);
+    // One physics step without a move (the free camera flies instead): the cub stays, and is
+    // drawn, where it stands.
+    void standStill();
     // Where the cub is drawn and followed: between its last two steps, t of the way (0 ... 1),
     // facing the way the camera turns it now.
     void blendForDrawing(float t);

@@ -34,3 +34,7 @@ float drawBlend(const StepClock& clock, float stepSize) {
     }
     return std::clamp(1.0f - static_cast<float>(clock.ahead / stepSize), 0.0f, 1.0f);
 }
+
+float boundedFrameTime(float frameTime) {
+    return frameTime > 0.0f ? std::min(frameTime, kLongestCountedFrame) : 0.0f;
+}

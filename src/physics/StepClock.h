@@ -8,8 +8,14 @@
 // hitch (a dragged window, a busy machine) slows the game down instead of throwing the cub across
 // the level or piling up steps that make the next frame slower still.
 
+// The world's fixed step.
+constexpr float kStepSize = 1.0f / 60.0f;
 // A tenth of a second at 60 steps a second.
 constexpr int kMaxStepsPerFrame = 6;
+// The most frame time that counts for what runs on the frame's own clock instead of the steps
+// (the free camera's flight, the pad's look), so a hitch turns or flies it no further than the
+// steps' bound lets the cub walk.
+constexpr float kLongestCountedFrame = kMaxStepsPerFrame * kStepSize;
 
 struct StepClock {
     double ahead = 0.0; // how far the steps already run reach past the frame time, in seconds
@@ -19,3 +25,5 @@ struct StepClock {
 int stepsForFrame(StepClock& clock, float frameTime, float stepSize);
 // How far the frame time has got through the newest step: 1 at its end, near 0 at its start.
 float drawBlend(const StepClock& clock, float stepSize);
+// The frame time, at most kLongestCountedFrame; 0 for a clock that stood still or went back.
+float boundedFrameTime(float frameTime);

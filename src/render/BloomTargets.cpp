@@ -17,7 +17,7 @@ void allocateColourTexture(GLuint texture, int32_t width, int32_t height) {
 }
 } // namespace
 
-void BloomTargets::createBloomTargets(int32_t width, int32_t height) {
+bool BloomTargets::createBloomTargets(int32_t width, int32_t height) {
     targetWidth = width;
     targetHeight = height;
     glGenFramebuffers(1, &sceneFramebuffer);
@@ -35,7 +35,7 @@ void BloomTargets::createBloomTargets(int32_t width, int32_t height) {
                               depthRenderbuffer);
     const GLenum drawBuffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, drawBuffers);
-    reportIncompleteFramebuffer(kBloomFramebufferLine);
+    bool complete = reportIncompleteFramebuffer(kBloomFramebufferLine);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     glGenFramebuffers(2, pingpongFramebuffers.data());
@@ -45,8 +45,9 @@ void BloomTargets::createBloomTargets(int32_t width, int32_t height) {
         allocateColourTexture(pingpongTextures[i], width, height);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                pingpongTextures[i], 0);
-        reportIncompleteFramebuffer(kBloomFramebufferLine);
+        complete = reportIncompleteFramebuffer(kBloomFramebufferLine) && complete;
     }
+    return complete;
 }
 
 void BloomTargets::bindForScene() const {
@@ -109,7 +110,11 @@ void BloomTargets::releaseTargets() {
     glDeleteFramebuffers(1, &sceneFramebuffer);
     glDeleteRenderbuffers(1, &depthRenderbuffer);
     glDeleteFramebuffers(2, pingpongFramebuffers.data());
+    glDeleteTextures(2, colorTextures.data());
+    glDeleteTextures(2, pingpongTextures.data());
     sceneFramebuffer = 0;
     depthRenderbuffer = 0;
     pingpongFramebuffers = {};
+    colorTextures = {};
+    pingpongTextures = {};
 }

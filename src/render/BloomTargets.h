@@ -14,7 +14,8 @@ constexpr float kBloomExposure = 1.0f;
 
 class BloomTargets {
 public:
-    void createBloomTargets(int32_t width, int32_t height);
+    // False when a target cannot be drawn into (each one's line is printed).
+    bool createBloomTargets(int32_t width, int32_t height);
     // Binds the scene target and clears both colours (to the clear colour in force) and depth.
     void bindForScene() const;
     static void unbind();

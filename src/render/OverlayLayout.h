@@ -1,6 +1,6 @@
 #pragma once
 // Which overlays a frame shows and where the two boards stand; pure, so it tests without GL.
-#include "app/GameStatus.h"
+#include "physics/GameStatus.h"
 
 #include <glm/mat4x4.hpp>
 

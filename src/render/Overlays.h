@@ -1,7 +1,7 @@
 #pragma once
 // The boards and the life bar: ordinary textured models drawn unlit with Shader/basic.shader, in
 // the scene and through bloom. The boards stand below the level; the life bar hangs before the eye.
-#include "app/GameStatus.h"
+#include "physics/GameStatus.h"
 #include "render/OverlayLayout.h"
 
 class Model;

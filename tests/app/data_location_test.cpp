@@ -1,5 +1,6 @@
 // Where the game looks for its data and its settings, on real folders: the working directory's data
-// first, then the data installed beside the binary; the player's settings file before the data's.
+// first, then the source tree a build names beside its binary, then the data installed beside the
+// binary; the player's settings file before the data's.
 #include "app/DataLocation.h"
 #include "app/Settings.h"
 #include "support/TestUtil.h"
@@ -10,12 +11,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kDataFolders[] = {"Shader", "Models", "Animation", "PhysX", "Assets"};
 
 // Makes the data folders under `dir` (each with one file), leaving out `missing` if given.
 void makeData(const ScratchDir& scratch, const std::string& dir, const std::string& missing = "") {
@@ -26,53 +26,137 @@ void makeData(const ScratchDir& scratch, const std::string& dir, const std::stri
     }
 }
 
-TEST(DataLocation, WorkingDirectoryDataComesFirstThenTheInstalledData) {
+// A scratch machine: a player's folder, a source tree and an installed game, with the build's
+// file naming the source tree beside the binary when asked.
+struct Machine {
+    ScratchDir scratch;
+    fs::path root = scratch.path();
+    fs::path working = root / "home/player";
+    fs::path source = root / "src/oskra";
+    fs::path executable = root / "usr/games/oskra";
+    fs::path installed = root / "usr/share/oskra";
+
+    Machine() { scratch.write("home/player/readme", ""); }
+    // `data`: null for none, "" for all five folders, else the one folder left out.
+    void fill(const fs::path& dir, const char* data) const {
+        if (data != nullptr) {
+            makeData(scratch, fs::relative(dir, root).string(), data);
+        }
+    }
+    void nameSource(const std::string& content) const {
+        scratch.write("usr/games/oskra-source-dir", content);
+    }
+};
+
+TEST(DataLocation, WorkingDirectoryThenTheBuildsSourceTreeThenTheInstalledData) {
     struct Case {
         const char* name;
-        bool workingData;
-        const char* workingMissing; // a folder left out of the working directory's data
-        bool installedData;
-        const char* expected; // folder entered, relative to the scratch root; null: stay
+        const char* working; // null: no data; "": all five folders; else the one left out
+        bool sourceNamed;    // the build's file beside the binary names the source tree
+        const char* source;
+        const char* installed;
+        const char* expected; // "working", "source", "installed"; null: no data anywhere
     };
     const Case cases[] = {
-        {"both", true, "", true, nullptr},
-        {"working only", true, "", false, nullptr},
-        {"installed only", false, "", true, "usr/share/oskra"},
-        {"neither", false, "", false, nullptr},
-        {"working lacks PhysX", true, "PhysX", true, "usr/share/oskra"},
-        {"working lacks Assets", true, "Assets", false, nullptr},
+        {"both", "", false, nullptr, "", "working"},
+        {"working only", "", false, nullptr, nullptr, "working"},
+        {"installed only", nullptr, false, nullptr, "", "installed"},
+        {"neither", nullptr, false, nullptr, nullptr, nullptr},
+        {"working lacks PhysX", "PhysX", false, nullptr, "", "installed"},
+        {"working lacks Assets, nothing installed", "Assets", false, nullptr, nullptr, nullptr},
+        {"working before the source tree", "", true, "", "", "working"},
+        {"source tree before the installed data", nullptr, true, "", "", "source"},
+        {"source tree from a folder with part of the data", "Models", true, "", nullptr, "source"},
+        {"source tree lacks Shader", nullptr, true, "Shader", "", "installed"},
+        {"source tree named but gone", nullptr, true, nullptr, "", "installed"},
+        {"source tree not named", nullptr, false, "", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir scratch;
-        scratch.write("home/player/readme", "");
-        if (c.workingData) {
-            makeData(scratch, "home/player", c.workingMissing);
+        const Machine m;
+        m.fill(m.working, c.working);
+        m.fill(m.source, c.source);
+        m.fill(m.installed, c.installed);
+        if (c.sourceNamed) {
+            m.nameSource(m.source.string() + "\n");
         }
-        if (c.installedData) {
-            makeData(scratch, "usr/share/oskra");
-        }
-        const fs::path root = scratch.path();
-        const std::optional<fs::path> entered =
-            dataDirectoryToEnter(root / "home/player", root / "usr/games/oskra");
+        const std::vector<fs::path> places = dataPlaces(m.working, m.executable);
+        const std::vector<fs::path> expectedPlaces =
+            c.sourceNamed ? std::vector<fs::path>{m.working, m.source, m.installed}
+                          : std::vector<fs::path>{m.working, m.installed};
+        EXPECT_EQ(places, expectedPlaces);
+        const std::optional<fs::path> found = firstWithGameData(places);
         if (c.expected == nullptr) {
-            EXPECT_FALSE(entered.has_value()) << *entered;
-        } else {
-            ASSERT_TRUE(entered.has_value());
-            EXPECT_TRUE(fs::equivalent(*entered, root / c.expected)) << *entered;
+            EXPECT_FALSE(found.has_value()) << *found;
+            continue;
         }
+        const std::string expected = c.expected;
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(*found, expected == "working"  ? m.working
+                          : expected == "source" ? m.source
+                                                 : m.installed);
     }
 }
 
 TEST(DataLocation, InstalledDataIsFoundFromTheBinarysOwnPrefix) {
     EXPECT_EQ(installedDataDirectory("/usr/games/oskra"), fs::path("/usr/share/oskra"));
     EXPECT_EQ(installedDataDirectory("/opt/oskra/games/oskra"), fs::path("/opt/oskra/share/oskra"));
+    EXPECT_EQ(sourceTreeFile("/usr/games/oskra"), fs::path("/usr/games/oskra-source-dir"));
     // A file where a data folder should be does not count.
     ScratchDir scratch;
     makeData(scratch, "data", "Models");
     scratch.write("data/Models", "not a folder");
     EXPECT_FALSE(holdsGameData(fs::path(scratch.path()) / "data"));
-    EXPECT_FALSE(dataDirectoryToEnter(scratch.path(), "").has_value());
+    EXPECT_EQ(missingDataFolders(fs::path(scratch.path()) / "data"),
+              std::vector<std::string>{"Models"});
+    EXPECT_EQ(missingDataFolders(scratch.path()),
+              (std::vector<std::string>{"Shader", "Models", "Animation", "PhysX", "Assets"}));
+    // Without its own path the game looks only where it was started.
+    EXPECT_EQ(dataPlaces(scratch.path(), ""), std::vector<fs::path>{scratch.path()});
+    // Started in the source tree the build names, that folder is looked in once.
+    const Machine m;
+    m.nameSource(m.working.string() + "\n");
+    EXPECT_EQ(dataPlaces(m.working, m.executable), (std::vector<fs::path>{m.working, m.installed}));
+}
+
+TEST(DataLocation, BrokenOrHostileSourceTreeFilesNameNoFolder) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* expected; // relative to the scratch root; null: no source tree
+    };
+    const Machine m;
+    const std::string absolute = m.source.string();
+    const Case cases[] = {
+        {"as the build writes it", absolute + "\n", "src/oskra"},
+        {"without an end of line", absolute, "src/oskra"},
+        {"with a CR LF end of line", absolute + "\r\n", "src/oskra"},
+        {"only the first line counts", absolute + "\n/somewhere/else\n", "src/oskra"},
+        {"relative to the binary's folder", "../../src/oskra\n", "src/oskra"},
+        {"empty", "", nullptr},
+        {"an empty first line", "\n" + absolute + "\n", nullptr},
+        {"a NUL inside", absolute + std::string("\0x", 2) + "\n", nullptr},
+        {"longer than any path", "/" + std::string(8192, 'a') + "\n", nullptr},
+        {"a megabyte without an end of line", std::string(1 << 20, 'x'), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.nameSource(c.content);
+        const std::optional<fs::path> named = sourceTreeOf(m.executable);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(named.has_value()) << *named;
+        } else {
+            ASSERT_TRUE(named.has_value());
+            EXPECT_EQ(*named, m.root / c.expected);
+        }
+    }
+    // No file, or a folder in its place.
+    const Machine bare;
+    EXPECT_FALSE(sourceTreeOf(bare.executable).has_value());
+    bare.scratch.write("usr/games/oskra-source-dir/readme", absolute);
+    EXPECT_FALSE(sourceTreeOf(bare.executable).has_value());
+    EXPECT_EQ(dataPlaces(bare.working, bare.executable),
+              (std::vector<fs::path>{bare.working, bare.installed}));
 }
 
 TEST(DataLocation, PlayersOwnSettingsFileComesBeforeTheDatas) {

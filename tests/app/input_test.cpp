@@ -1,9 +1,9 @@
 #include "HeldKeys.h"
 #include "RecordingWindow.h"
-#include "app/GameStatus.h"
 #include "app/InputHandling.h"
 #include "app/InputState.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "physics/Player.h"
 
 #include <GLFW/glfw3.h>

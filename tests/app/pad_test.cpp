@@ -3,17 +3,19 @@
 // allows, and a pad that is plugged in or pulled out while the game runs.
 #include "HeldKeys.h"
 #include "RecordingWindow.h"
-#include "app/GameStatus.h"
 #include "app/InputHandling.h"
 #include "app/InputState.h"
 #include "app/PadInput.h"
 #include "app/PadPoller.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "physics/Player.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <utility>
 #include <vector>
@@ -303,7 +305,7 @@ TEST_F(PadTest, AJumpHeldThroughTheWinDoesNotRestartUntilPressedAgain) {
     EXPECT_TRUE(input.restartRequested);
 }
 
-TEST_F(PadTest, RightStickTurnsAtTheSameRateAtEveryFrameRate) {
+TEST_F(PadTest, RightStickTurnsAtTheSameRateAtEveryFrameRateAndAHitchTurnsItNoFurther) {
     struct Case {
         float x, y;
         float seconds;
@@ -316,22 +318,39 @@ TEST_F(PadTest, RightStickTurnsAtTheSameRateAtEveryFrameRate) {
         {0.0f, -0.5f, 1.0f, 0.0f, 0.375f * kLookRate},       // pushing up looks up
         {0.15f, 0.1f, 1.0f, 0.0f, 0.0f},                     // inside the dead zone
     };
-    for (int fps : {15, 30, 60, 144, 240, 1000}) {
+    struct Rate {
+        float frameTime;
+        float counted; // of each frame's time, what turns the view
+    };
+    std::vector<Rate> rates;
+    for (float fps : {15.0f, 20.0f, 30.0f, 60.0f, 144.0f, 240.0f, 1000.0f, 2000.0f}) {
+        rates.push_back({1.0f / fps, 1.0f / fps});
+    }
+    // A 1.5 s hitch turns the view as far as a tenth of a second does, as the free camera flies.
+    rates.push_back({1.5f, 0.1f});
+    for (const Rate& rate : rates) {
         for (const Case& c : sticks) {
-            SCOPED_TRACE(testing::Message() << fps << " fps, stick " << c.x << ", " << c.y);
+            SCOPED_TRACE(testing::Message()
+                         << rate.frameTime << " s frames, stick " << c.x << ", " << c.y);
             camera.yaw = 10.0f;
             camera.pitch = 0.0f;
             rightStick(c.x, c.y);
-            frames(static_cast<int>(c.seconds) * fps, 1.0f / fps);
-            EXPECT_NEAR(camera.yaw - 10.0f, c.yawTurn, 0.05f);
-            EXPECT_NEAR(camera.pitch, c.pitchTurn, 0.05f);
+            const int count =
+                std::max(1, static_cast<int>(std::lround(c.seconds / rate.frameTime)));
+            frames(count, rate.frameTime);
+            const float share = count * rate.counted / c.seconds; // of the turn in c.seconds
+            EXPECT_NEAR(camera.yaw - 10.0f, c.yawTurn * share, 0.05f);
+            EXPECT_NEAR(camera.pitch, c.pitchTurn * share, 0.05f);
+        }
+        if (rate.counted < rate.frameTime) {
+            continue; // the hitches add up to less than the limits
         }
         // Held against either limit for two seconds, the pitch stops where the mouse's does.
         for (float up : {-1.0f, 1.0f}) {
             camera.pitch = 0.0f;
             rightStick(0.0f, up);
-            frames(2 * fps, 1.0f / fps);
-            EXPECT_EQ(camera.pitch, up < 0.0f ? 89.0f : -89.0f) << fps;
+            frames(static_cast<int>(std::lround(2.0f / rate.frameTime)), rate.frameTime);
+            EXPECT_EQ(camera.pitch, up < 0.0f ? 89.0f : -89.0f) << rate.frameTime;
         }
     }
 }

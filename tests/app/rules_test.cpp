@@ -1,10 +1,10 @@
 // The frame loop's own rules on real sound players (SDL's dummy device) and the real sound files.
 #include "app/Cowboy.h"
 #include "app/GameRules.h"
-#include "app/GameStatus.h"
 #include "app/InputState.h"
 #include "app/Soundtrack.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "physics/Player.h"
 
 #include <cmath>

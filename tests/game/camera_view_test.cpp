@@ -6,9 +6,11 @@
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 
+#include <cstdlib>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -112,8 +114,26 @@ TEST_F(CameraView, NoSurfaceComesBetweenEyeAndCubOrIntoTheNearPlane) {
     EXPECT_GT(closeViews, 20);
 }
 
+// Pixels whose colour differs by more than a few steps in any channel.
+int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    int count = 0;
+    for (size_t i = 0; i + 2 < a.size(); i += 3) {
+        bool differs = false;
+        for (size_t k = 0; k < 3; ++k) {
+            differs = differs || std::abs(int(a[i + k]) - int(b[i + k])) > 4;
+        }
+        count += differs ? 1 : 0;
+    }
+    return count;
+}
+
 TEST_F(CameraView, AnEyeInsideTheCubHidesItAndAClearViewShowsIt) {
+    harness.reset();
+    harness = std::make_unique<GameHarness>(kSharedWindowWidth, kSharedWindowHeight);
+    // Without shadows: the hidden cub's shadow stays, and would tell its place in the pictures.
+    harness->game->settings.shadow = false;
     Camera& camera = *harness->game->camera;
+    Player& cub = *harness->game->player;
     camera.yaw = 1.2f; // looking from the wall behind the spawn over the cub's back
     camera.pitch = 0.0f;
     camera.updateVectors();
@@ -121,7 +141,25 @@ TEST_F(CameraView, AnEyeInsideTheCubHidesItAndAClearViewShowsIt) {
     camera.viewMatrix();
     EXPECT_LT(glm::length(harness->cubPosition() - camera.position), 0.3f);
     EXPECT_TRUE(camera.eyeInsideCub);
-    harness->frame(true); // the frame draws without the cub's body
+    harness->frame(true);
+    ASSERT_TRUE(camera.eyeInsideCub);
+    const std::vector<unsigned char> hidden = readWindow();
+
+    // The same eye, held there by the free camera, sees the cub's body from inside when it is
+    // drawn, and what the game drew when the cub stands out of sight.
+    harness->game->input.freeCamera = true;
+    harness->frame(true);
+    ASSERT_FALSE(camera.eyeInsideCub);
+    const std::vector<unsigned char> drawn = readWindow();
+    const glm::vec3 outOfSight(-4.3f, 15.5f, 26.2f); // on the mother's plateau, far to the side
+    cub.position = cub.previousPosition = outOfSight;
+    harness->frame(true);
+    const std::vector<unsigned char> away = readWindow();
+    harness->game->input.freeCamera = false;
+
+    const int pixels = kSharedWindowWidth * kSharedWindowHeight;
+    EXPECT_GT(differingPixels(hidden, drawn), pixels / 10) << "the drawn cub is hardly seen";
+    EXPECT_LT(differingPixels(hidden, away), pixels / 1000) << "the cub was drawn for the eye";
 
     camera.resetFollowView();
     putCubDown({-9.27f, 12.1f, -15.95f}); // the spawn, with the start view

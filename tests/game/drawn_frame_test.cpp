@@ -1,6 +1,6 @@
 // The real frame, drawn: every pass on the real level in a small window.
-#include "app/GameStatus.h"
 #include "physics/Camera.h"
+#include "physics/GameStatus.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
@@ -13,17 +13,9 @@
 
 namespace {
 
-// The harness's hidden window is 320 x 180, so the composite lands in its default framebuffer.
-constexpr int kWidth = 320;
-constexpr int kHeight = 180;
-
-std::vector<unsigned char> readWindow() {
-    std::vector<unsigned char> rgb(kWidth * kHeight * 3);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-}
+// The harness's hidden window's size, so the composite lands in all of its default framebuffer.
+constexpr int kWidth = kSharedWindowWidth;
+constexpr int kHeight = kSharedWindowHeight;
 
 size_t distinctColours(const std::vector<unsigned char>& rgb) {
     std::set<int> colours;

@@ -10,6 +10,7 @@
 #include "support/GlContext.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -200,6 +201,40 @@ TEST_F(FrameRates, AHitchInTheMiddleOfAWalkNeverCarriesTheCubFurtherOrOffThePath
             EXPECT_EQ(h.status().outcome, Outcome::Playing);
             EXPECT_EQ(h.status().life, 100);
         }
+    }
+}
+
+// F11 pressed while the cub walks: the cub stops where it stood and is drawn there, without a
+// flicker between its last two steps, and a hitch flies the camera no further than a tenth of a
+// second does.
+TEST_F(FrameRates, TheFreeCameraLeavesTheCubStillAndAHitchFliesItATenthOfASecond) {
+    for (float fps : kRates) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        GameHarness h;
+        h.frameTime = 1.0f / fps;
+        settle(h);
+        h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
+        h.frames(framesFor(h, 0.5f));
+        h.tap(GLFW_KEY_F11);
+        ASSERT_TRUE(h.game->input.freeCamera);
+        h.frames(std::max(1, framesFor(h, 1.0f / 30.0f))); // the walk's last step ends
+        const glm::vec3 stood = h.cubPosition();
+        int flickers = 0;
+        for (int f = 0; f < framesFor(h, 0.5f); ++f) {
+            h.frame();
+            const glm::vec3 drawn(h.game->player->modelMatrix[3]);
+            // A tenth of a millimetre is the blend's rounding; the flicker was up to 8 cm.
+            const bool still = glm::length(drawn - stood) < 1e-4f && h.cubPosition() == stood;
+            flickers += still ? 0 : 1;
+        }
+        EXPECT_EQ(flickers, 0) << "of " << framesFor(h, 0.5f) << " frames";
+
+        const glm::vec3 eye = h.game->camera->position;
+        h.frameOf(1.5f);
+        const float flown = glm::length(h.game->camera->position - eye);
+        EXPECT_NEAR(flown, kLongestCountedFrame * 5.0f, 1e-3f);
+        EXPECT_EQ(h.cubPosition(), stood);
+        h.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
     }
 }
 

@@ -31,12 +31,6 @@ protected:
         harness->frame();
     }
 
-    // One frame of the game at the given frame time, the physics clock advancing with it.
-    void frameAt(float deltaTime) {
-        harness->clockSeconds += deltaTime;
-        harness->game->frame(*harness->level, harness->keys, FrameOptions{false, deltaTime});
-    }
-
     void turnBy(float degrees) {
         const glm::vec3 p = harness->cubPosition();
         const float yaw = glm::radians(harness->game->camera->yaw + degrees);
@@ -56,7 +50,7 @@ TEST_F(MineSafety, HoldingForwardFromTheSpawnPointNeverLoses) {
             harness->keyEvent(GLFW_KEY_W, GLFW_PRESS);
             const int frames = static_cast<int>(std::lround(10.0f * rate));
             for (int f = 0; f < frames; ++f) {
-                frameAt(1.0f / rate);
+                harness->frameOf(1.0f / rate);
             }
             harness->keyEvent(GLFW_KEY_W, GLFW_RELEASE);
             const glm::vec3 end = harness->cubPosition();
@@ -102,7 +96,7 @@ TEST_F(MineSafety, CratesAndRocksShovedIntoTheirWallStayInTheMine) {
                                     body->getWorldTransform().getOrigin().z());
             physx.playerController->setPosition(
                 glm::dvec3(shove.from.x, shove.floor + 0.3, shove.from.y));
-            frameAt(1.0f / rate);
+            harness->frameOf(1.0f / rate);
             harness->keyEvent(GLFW_KEY_W, GLFW_PRESS);
             const glm::vec2 towardsWall = glm::normalize(shove.wall - shove.from);
             float lowest = centre0.y;
@@ -112,7 +106,7 @@ TEST_F(MineSafety, CratesAndRocksShovedIntoTheirWallStayInTheMine) {
             glm::vec3 centre = centre0;
             for (int f = 0; f < frames && harness->status().outcome == Outcome::Playing; ++f) {
                 harness->faceTowards(shove.wall);
-                frameAt(1.0f / rate);
+                harness->frameOf(1.0f / rate);
                 const btVector3& o = body->getWorldTransform().getOrigin();
                 centre = glm::vec3(o.x(), o.y(), o.z());
                 lowest = std::min(lowest, centre.y);

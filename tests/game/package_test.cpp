@@ -115,6 +115,8 @@ TEST_F(InstalledPackage, HoldsTheGameItsDataADesktopEntryAndAnIcon) {
     const fs::path binary = *root_ / "usr/games/oskra";
     ASSERT_TRUE(fs::is_regular_file(binary));
     EXPECT_NE(fs::status(binary).permissions() & fs::perms::others_exec, fs::perms::none);
+    // Only the game: the build's file naming its source tree stays in the build folder.
+    EXPECT_EQ(filesBelow(*root_ / "usr/games"), std::set<std::string>{"oskra"});
 
     // The data, file for file, as the game reads it from the repository.
     const fs::path data = *root_ / "usr/share/oskra";

@@ -42,30 +42,38 @@ TEST(PhysxWorld, TheClockCountsFromTheProgramStart) {
     EXPECT_LT(nowSeconds() - first, 0.01f) << "fine-grained near the start";
 }
 
-TEST(PhysxWorld, TheAccumulatorRunsWholeFixedStepsAndAtMostSixAFrame) {
+TEST(PhysxWorld, StepsAsTheFrameClockSaysAndAtMostSixAFrame) {
     struct Case {
         std::vector<float> frames;
         std::vector<uint64_t> stepsAfterEach;
-        float remainder;
+        float ahead; // how far the steps run reach past the frames' time
     };
     const Case cases[] = {
-        {{0.04f}, {2}, 0.04f - 2.0f / 60.0f},
-        {{0.01f, 0.01f}, {0, 1}, 0.02f - 1.0f / 60.0f},
+        // A step is taken as soon as a frame reaches into it.
+        {{0.04f}, {3}, 3.0f / 60.0f - 0.04f},
+        {{0.01f, 0.01f}, {1, 2}, 2.0f / 60.0f - 0.02f},
         {{0.1f}, {6}, 0.0f},
-        // A stall runs six steps and drops the whole steps beyond them, not just this once: the
-        // frame after it runs only what its own time asks for.
-        {{1.005f, 1.0f / 60.0f}, {6, 7}, 0.005f},
-        {{0.11f, 0.11f}, {6, 12}, 0.11f + 0.11f - 13.0f / 60.0f},
+        // A stall runs six steps and drops the time beyond them, not just this once: the frame
+        // after it runs only what its own time asks for.
+        {{1.005f, 1.0f / 60.0f}, {6, 7}, 0.0f},
+        {{0.11f, 0.11f}, {6, 12}, 0.0f},
         // Three slices a little short of a step each still make three steps.
         {{0.05f / 3.0f, 0.05f / 3.0f, 0.05f / 3.0f}, {1, 2, 3}, 0.0f},
     };
     for (const Case& c : cases) {
         TestWorld world;
+        int before = 0;
         for (size_t i = 0; i < c.frames.size(); ++i) {
-            world.physx.stepSimulation(c.frames[i]);
+            const int ran = world.physx.stepSimulation(c.frames[i], [&](float stepSize) {
+                EXPECT_EQ(stepSize, 1.0f / 60.0f);
+                ++before;
+            });
             EXPECT_EQ(world.physx.stepCount, c.stepsAfterEach[i]) << "frame " << i;
+            EXPECT_EQ(static_cast<uint64_t>(before), world.physx.stepCount) << "frame " << i;
+            EXPECT_EQ(static_cast<uint64_t>(ran),
+                      c.stepsAfterEach[i] - (i == 0 ? 0 : c.stepsAfterEach[i - 1]));
         }
-        EXPECT_NEAR(world.physx.stepAccumulator, c.remainder, 1e-5f);
+        EXPECT_NEAR(world.physx.steps.ahead, c.ahead, 1e-5f);
     }
 }
 
@@ -212,7 +220,7 @@ TEST(PhysxWorld, WithoutADebuggerTheWorldRunsTheSame) {
     CaptureStdout out;
     physx.initialise();
     EXPECT_EQ(out.lines(), kCreationLines);
-    physx.stepSimulation(0.06f);
+    physx.stepSimulation(0.05f);
     EXPECT_EQ(physx.stepCount, 3u);
 }
 

@@ -3,6 +3,8 @@
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -87,9 +89,48 @@ TEST_F(PlayerOnFloor, WalksFiveUnitsASecondAtEveryFrameRate) {
         world.placeCub({0.0f, 0.0f, 0.0f});
         world.runFrames(2, none);
         world.runFrames(static_cast<int>(fps), walk, 1.0f / fps);
-        // Steps shorter than the controller's 1 cm add up; at most 1 cm is still to come.
+        // Every rate runs the same 60 steps of 1/60 s in the second, each 8.3 cm of walk.
         EXPECT_NEAR(world.player.position.x, 5.0f, 0.011f);
         EXPECT_NEAR(world.foot().y, 0.0f, 0.011f);
+    }
+}
+
+// Touching a mass-5 rock slows the cub to 5 / (5 + 5) = 0.5 units a second for two seconds: 8 mm
+// a step, short of the controller's least slide of 1 cm. The short slides add up until one is long
+// enough to make, so the cub still shoves the rock along, the same at every frame rate.
+TEST(PlayerPushing, AHeavyRockPushedAtHalfAUnitASecondStillMoves) {
+    HeldKeys push;
+    push.held = {GLFW_KEY_D}; // along +x
+    // How far the cub and the rock go in the second after they touch.
+    std::map<float, std::pair<float, float>> moved;
+    for (float fps : kFrameRates) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        TestWorld world;
+        world.addLevel({floorModel()});
+        btRigidBody* rock =
+            world.physx.createMovableBody(boxModel({0.4f, 0.0f, -0.3f}, {1.0f, 0.6f, 0.3f}), 5.0f);
+        ASSERT_NE(rock, nullptr);
+        world.placeCub({0.0f, 0.0f, 0.0f});
+        world.runFrames(2, HeldKeys());
+        for (int f = 0; f < static_cast<int>(fps) && world.physx.playerSpeed == 5.0f; ++f) {
+            world.runFrames(1, push, 1.0f / fps);
+        }
+        ASSERT_FLOAT_EQ(world.physx.playerSpeed, 0.5f) << "the cub never reached the rock";
+        const float cubBefore = world.player.position.x;
+        const float rockBefore = world.physx.globalPose(rock)[3][0];
+        world.runFrames(static_cast<int>(fps), push, 1.0f / fps); // within the two slow seconds
+        ASSERT_FLOAT_EQ(world.physx.playerSpeed, 0.5f);
+        moved[fps] = {world.player.position.x - cubBefore,
+                      world.physx.globalPose(rock)[3][0] - rockBefore};
+    }
+    const auto [cub, rock] = moved.at(60.0f);
+    // Slower than 0.5 a second, as the rock slows between shoves, but well on its way.
+    EXPECT_GT(cub, 0.25f);
+    EXPECT_LT(cub, 0.51f);
+    EXPECT_GT(rock, 0.2f);
+    for (const auto& [fps, m] : moved) {
+        EXPECT_NEAR(m.first, cub, 0.02f * cub) << fps << " fps";
+        EXPECT_NEAR(m.second, rock, 0.02f * rock) << fps << " fps";
     }
 }
 

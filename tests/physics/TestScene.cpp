@@ -1,6 +1,6 @@
 #include "TestScene.h"
 
-#include "physics/StepClock.h"
+#include "physics/StepLoop.h"
 #include "support/TestUtil.h"
 
 #include <cmath>
@@ -82,12 +82,7 @@ void TestWorld::placeCub(const glm::vec3& foot) {
 void TestWorld::runFrames(int frames, const HeldKeys& keys, float deltaTime) {
     for (int i = 0; i < frames; ++i) {
         time += deltaTime;
-        const int steps = stepsForFrame(stepClock, deltaTime, physx.stepSize);
-        for (int s = 0; s < steps; ++s) {
-            player.update(keys, physx.stepSize);
-            physx.stepSimulation(physx.stepSize);
-        }
-        player.blendForDrawing(drawBlend(stepClock, physx.stepSize));
+        runFrameSteps(physx, player, keys, deltaTime, true);
     }
 }
 

@@ -2,11 +2,10 @@
 // Small test geometry built in code and a physics world with the cub in it, driven frame by frame
 // on a hand-set clock.
 #include "HeldKeys.h"
-#include "app/GameStatus.h"
 #include "model/Model.h"
+#include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/Player.h"
-#include "physics/StepClock.h"
 
 // Appends an axis-aligned box (12 outward-wound triangles) to the mesh.
 void addBox(Mesh& mesh, const glm::vec3& min, const glm::vec3& max);
@@ -31,13 +30,11 @@ public:
     void addLevel(const std::vector<Model>& models);
     // Puts the cub's feet at the point, standing still.
     void placeCub(const glm::vec3& foot);
-    // Runs frames of the game's order: the cub's update, then the physics step, once per slice of
-    // a frame longer than a step.
+    // Runs frames through the game's own step loop, the cub moving on the keys.
     void runFrames(int frames, const HeldKeys& keys, float deltaTime = 1.0f / 60.0f);
     glm::vec3 foot() const;
 
     float time = 100.0f;
-    StepClock stepClock; // frames become whole physics steps as in the game's frame
     GameStatus status;
     Physx physx;
     Player player;

@@ -1,13 +1,19 @@
-// What the lit programs draw: normal maps that reshade a flat wall, skinned geometry that bends.
+// What the lit programs draw: normal maps that reshade a flat wall, skinned geometry that bends,
+// a model without a diffuse map.
 #include "RenderFixtures.h"
+#include "model/Model.h"
 #include "render/Shader.h"
 #include "render/ShadowMap.h"
 #include "support/GlContext.h"
+#include "support/TestUtil.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int kWidth = 96;
@@ -153,4 +159,62 @@ TEST_F(LitShading, ASkinnedColumnBendsWhenItsUpperBoneTurns) {
     EXPECT_EQ(red(bent, lower), red(straight, lower)) << "the lower half moved";
     shader.destroy();
     glDeleteTextures(1, &grey);
+}
+
+// A modded model may bring a specular mask and no diffuse map. Its missing diffuse map must not
+// be read from a unit a program fixes for another texture: in the shadowed programs a 2D sampler
+// on the shadow cube's unit 1 fails the whole draw.
+TEST_F(LitShading, AModelWhoseOnlyMapIsAMaskDrawsWithEveryLitProgram) {
+    SceneRig rig(kWidth, kHeight);
+    const glm::vec3 centre = kLamp + glm::vec3(0.0f, 0.0f, -2.0f);
+    rig.lookFrom(kLamp + glm::vec3(0.0f, 0.0f, 4.0f), centre);
+    std::unique_ptr<Model> model;
+    {
+        CaptureStdout quiet;
+        model = std::make_unique<Model>("tests/data/model/mask-only.obj");
+    }
+    ASSERT_EQ(model->meshes.size(), 1u);
+    ASSERT_EQ(model->meshes[0].textures.size(), 1u);
+    ASSERT_EQ(model->meshes[0].textures[0].type, "texture_specular");
+    ShadowMap shadowMap;
+    shadowMap.mapWidth = shadowMap.mapHeight = 16;
+    shadowMap.createShadowMap(0.0f, 100.0f);
+    ColourTarget target(kWidth, kHeight);
+    const glm::mat4 placement = glm::translate(glm::mat4(1.0f), centre);
+
+    struct Program {
+        const char* name;
+        std::vector<std::pair<const char*, int>> fixedUnits; // as the level fixes them
+        bool shadowed;
+    };
+    const Program programs[] = {
+        {"multipleLightShadow", {{"depthMap", 1}}, true},
+        {"Test", {{"depthMap", 1}, {"normalMap", 2}}, true},
+        {"multipleLight", {}, false},
+        {"multipleLightsNormalMap", {{"normalMap", 1}}, false},
+    };
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        Shader shader = loadGameShader(program.name);
+        for (const auto& [sampler, unit] : program.fixedUnits) {
+            shader.setInt(sampler, unit);
+        }
+        target.bind();
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (program.shadowed) {
+            rig.renderer.setupShadowedLighting(shader, kLamp + glm::vec3(0, 40, 0), false, 100.0f,
+                                               shadowMap);
+        } else {
+            rig.renderer.setupLighting(shader);
+        }
+        model->draw(shader, placement);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const glm::ivec2 middle = rig.pixelOf(centre);
+        EXPECT_NE(target.pixel(middle.x, middle.y), glm::u8vec4(51, 102, 153, 255))
+            << "the quad was not drawn";
+        shader.destroy();
+    }
 }

@@ -15,7 +15,7 @@ void reportGlfwError(int code, const char* description) {
 GLFWwindow* sharedGlWindow() {
     static GLFWwindow* window = [] {
         glfwSetErrorCallback(reportGlfwError);
-        return openHiddenGlContext(320, 180, "oskra-test");
+        return openHiddenGlContext(kSharedWindowWidth, kSharedWindowHeight, "oskra-test");
     }();
     return window;
 }
@@ -25,4 +25,13 @@ void GlTest::SetUp() {
         << "no OpenGL 3.3 context: run the GL tests under xvfb-run";
     while (glGetError() != GL_NO_ERROR) {
     }
+}
+
+std::vector<unsigned char> readWindow() {
+    std::vector<unsigned char> rgb(kSharedWindowWidth * kSharedWindowHeight * 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSharedWindowWidth, kSharedWindowHeight, GL_RGB, GL_UNSIGNED_BYTE,
+                 rgb.data());
+    return rgb;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A keyboard whose held keys the caller sets directly: tests, benchmarks and tools drive the game
 // through it in place of the window's real keys.
-#include "app/KeyPoller.h"
+#include "physics/KeyPoller.h"
 
 #include <functional>
 #include <set>

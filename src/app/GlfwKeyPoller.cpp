@@ -1,4 +1,4 @@
-#include "app/KeyPoller.h"
+#include "app/GlfwKeyPoller.h"
 
 #include <GLFW/glfw3.h>
 

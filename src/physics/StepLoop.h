@@ -1,0 +1,15 @@
+#pragma once
+// The game's step loop, the one the frame runs and the tests drive: a frame's time becomes fixed
+// physics steps (StepClock.h); in each the cub moves on the keys, or stays where it is while the
+// free camera flies, and then the world steps. Afterwards the cub is placed for drawing between
+// its last two steps. Whatever else of the level moves on the steps joins in through
+// alsoEachStep, after the cub's move.
+#include <functional>
+
+class KeyPoller;
+class Physx;
+class Player;
+
+// Returns how many steps ran.
+int runFrameSteps(Physx& physx, Player& player, const KeyPoller& keys, float frameTime,
+                  bool cubMoves, const std::function<void(float stepSize)>& alsoEachStep = {});
