@@ -35,6 +35,8 @@ in vec2 TexCoords;
 uniform sampler2D texture_diffuse1;
 // A mesh without a specular map has its diffuse map here: highlights follow its brightness.
 uniform sampler2D texture_specular1;
+// Light the material gives off by itself, times its diffuse colour (way lights, lit rims).
+uniform vec3 emissive;
 
 struct PointLight {
     vec3 position;
@@ -124,5 +126,5 @@ void main()
     vec3 albedo = texture(texture_diffuse1, TexCoords).rgb;
     vec3 mask = texture(texture_specular1, TexCoords).rgb;
     Lighting light = lamps(FragPos, normalize(Normal), albedo, mask);
-    writeColour(light.ambient + light.direct + glassGlow(FragPos, albedo));
+    writeColour(light.ambient + light.direct + glassGlow(FragPos, albedo) + emissive * albedo);
 }

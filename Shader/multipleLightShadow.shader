@@ -35,6 +35,8 @@ in vec2 TexCoords;
 // No 2D sampler may share unit 1 with the cube map, so specular maps are not read here; the
 // highlight strength follows the surface's own brightness instead.
 uniform sampler2D texture_diffuse1;
+// Light the material gives off by itself, times its diffuse colour (pale floors in dark places).
+uniform vec3 emissive;
 
 struct PointLight {
     vec3 position;
@@ -167,5 +169,6 @@ void main()
     vec3 albedo = texture(texture_diffuse1, TexCoords).rgb;
     vec3 normal = normalize(Normal);
     Lighting light = lamps(FragPos, normal, albedo, albedo);
-    writeColour(light.ambient + (1.0 - SHADOW_STRENGTH * shadowAmount(FragPos, normal)) * light.direct);
+    writeColour(light.ambient + (1.0 - SHADOW_STRENGTH * shadowAmount(FragPos, normal)) * light.direct
+                + emissive * albedo);
 }

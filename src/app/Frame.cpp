@@ -1,5 +1,5 @@
-// One frame of the game, in order: input and physics, the rules, the shadow pass, the lit scene
-// into the bloom target, bloom into the window, then the outcome, the sounds and the cowboy.
+// One frame of the game, in order: input, the cowboy's walk and physics, the rules, the shadow
+// pass, the lit scene into the bloom target, bloom into the window, then the outcome and sounds.
 #include "app/Game.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
@@ -40,13 +40,16 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         updateFrameTime();
     }
 
-    // 4. The cub moves, then the world steps, once per fixed physics step the frame reaches
-    //    into; triggers change life here. The free camera flies by the frame's own time.
+    // 4. The cub moves, the cowboy walks, then the world steps, once per fixed physics step the
+    //    frame reaches into; triggers change life here. The free camera flies by the frame's own
+    //    time.
     if (!level.status->frozen) {
         if (input.freeCamera) {
             camera->flyStep(keys, boundedFrameTime(deltaTime));
         }
-        runFrameSteps(*physx, *player, keys, deltaTime, !input.freeCamera);
+        runFrameSteps(*physx, *player, keys, deltaTime, !input.freeCamera,
+                      [&](float stepSize) { stepCowboy(level, stepSize); });
+        level.run.cowboyBlend = drawBlend(physx->steps, physx->stepSize);
     }
     if (window != nullptr) {
         refreshInputState();
@@ -54,6 +57,8 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         input.player = player.get();
     }
     checkFall(*level.status, player->position);
+    // A hit or a meal of this frame's steps shows in this frame's picture.
+    reactToLifeChange(level.run, *level.status, input, level.sounds, deltaTime);
     level.renderer.updateMatrices(settings.brightness);
 
     if (options.draw) {
@@ -65,7 +70,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         for (const Model* tested :
              {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.wall01, &m.wall02, &m.wall03,
               &m.wall04, &m.wall05, &m.wall06, &m.rocks, &m.woodenElements, &m.multipleLights,
-              &m.container, &m.mineCart, &m.rails, &m.fence}) {
+              &m.container, &m.mineCart, &m.rails, &m.fence, &m.wayMarks}) {
             level.renderer.isVisible(*tested, kIdentity, input.cullingOff);
         }
         if (!level.status->frozen) {
@@ -78,14 +83,16 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     }
 
     reactToOutcome(level.run, *level.status, input, *camera, level.sounds);
-    updateMusicAndSnore(level.run, *level.status, input, player->position, level.sounds);
+    updateMusicAndSnore(level.run, *level.status, input, player->position, camera->front,
+                        level.sounds);
+}
 
-    // 23. The cowboy's hurt box moves with him.
-    if (!level.status->frozen) {
-        const Cowboy::Box box = level.run.cowboy.triggerBox();
-        physx->createTrigger(box.centre, box.halfExtents, TriggerKind::MovingHazard);
-        level.run.cowboy.walk(deltaTime);
-    }
+void Game::stepCowboy(Level& level, float stepSize) {
+    // He walks on the cub's steps, and his hurt box stands where he now is.
+    Cowboy& cowboy = level.run.cowboy;
+    cowboy.step(stepSize);
+    const Cowboy::Box box = cowboy.triggerBox();
+    physx->createTrigger(box.centre, box.halfExtents, TriggerKind::MovingHazard);
 }
 
 namespace {
@@ -153,9 +160,16 @@ void Game::drawScene(Level& level) {
         atBody(m.box03, 5, shader);
         atBody(m.box04, 6, shader);
     };
-    auto character = [](AnimatedModel& model, const Shader& shader, const glm::mat4& matrix) {
+    // Paused, the characters stay in view in the pose they stopped in; an outcome board hides them.
+    const bool charactersShown = !status.frozen || status.outcome == Outcome::Playing;
+    auto character = [&status](AnimatedModel& model, const Shader& shader,
+                               const glm::mat4& matrix) {
         model.refreshBoneLocations(shader);
-        model.draw(shader, matrix);
+        if (status.frozen) {
+            model.drawHeldPose(shader, matrix);
+        } else {
+            model.draw(shader, matrix);
+        }
     };
 
     // 8. Shadow pass set-up. The grey clear colour stays for every clear of the frame.
@@ -174,11 +188,11 @@ void Game::drawScene(Level& level) {
     tested(m.mineCart, s.depth);
     tested(m.fence, s.depth);
     crates(s.depth);
-    if (!status.frozen) {
+    if (charactersShown) {
         ShadowMap::beginSkinnedCasters(s.depth);
         character(m.oskra, s.depth, level.motherMatrix);
         character(m.bear, s.depth, player->modelMatrix);
-        character(m.cowboy, s.depth, level.run.cowboy.matrix);
+        character(m.cowboy, s.depth, level.run.cowboyMatrix());
     }
 
     // 10.-11. Back to the window's size, then into the bloom scene target.
@@ -189,8 +203,10 @@ void Game::drawScene(Level& level) {
     }
 
     // 13. Life bar or outcome board.
-    drawOverlays(renderer, s.basic, OverlayModels{&m.gameOver, &m.win, &m.lifeBar}, status,
-                 input.showAll);
+    const OverlayModels overlays{
+        &m.gameOver, &m.win, &m.lifeBar, {&m.gameOverFell, &m.gameOverHazard, &m.gameOverCowboy}};
+    const LifeFeedback& life = level.run.lifeFeedback;
+    drawOverlays(renderer, s.basic, overlays, status, input.showAll, {life.trail, life.glow});
 
     // 14. The shadowed level.
     renderer.setupShadowedLighting(s.multipleLightShadow, light, settings.shadow, shadowFar,
@@ -208,15 +224,15 @@ void Game::drawScene(Level& level) {
     renderer.setupShadowedLighting(s.test, light, settings.shadow, shadowFar, level.shadowMap);
     crates(s.test);
 
-    // 16. The characters, unless the game is frozen.
+    // 16. The characters, moving or paused.
     renderer.setupShadowedLighting(s.multipleLightShadowBones, light, settings.shadow, shadowFar,
                                    level.shadowMap);
-    if (!status.frozen) {
+    if (charactersShown) {
         if (!camera->eyeInsideCub) { // its shadow stays
             character(m.bear, s.multipleLightShadowBones, player->modelMatrix);
         }
         character(m.oskra, s.multipleLightShadowBones, level.motherMatrix);
-        character(m.cowboy, s.multipleLightShadowBones, level.run.cowboy.matrix);
+        character(m.cowboy, s.multipleLightShadowBones, level.run.cowboyMatrix());
     }
 
     // 17. Hazard markers and food.
@@ -248,9 +264,10 @@ void Game::drawScene(Level& level) {
         crates(s.multipleLight);
     }
 
-    // 19. Lamps and loose rocks.
+    // 19. Lamps, the way's own lights and edge marks, and loose rocks.
     renderer.setupLighting(s.multipleLight);
     tested(m.multipleLights, s.multipleLight);
+    tested(m.wayMarks, s.multipleLight);
     atBody(m.smallRock01, 0, s.multipleLight);
     atBody(m.smallRock02, 1, s.multipleLight);
     atBody(m.smallRock03, 2, s.multipleLight);
@@ -258,6 +275,8 @@ void Game::drawScene(Level& level) {
     // 20.-21. Wireframe never reaches the composite; bloom into the window.
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     BloomTargets::unbind();
+    s.bloomFinal.use();
+    s.bloomFinal.setFloat("hurtFlash", level.run.lifeFeedback.flash);
     level.bloom.blurAndComposite(s.blur, s.bloomFinal);
     BloomTargets::unbind();
     glFlush();
@@ -274,6 +293,7 @@ void Game::restart(Level& level) {
     input.status = level.status.get();
     physx->setStatus(level.status.get());
     level.run.cowboy.reset();
+    level.run.lifeFeedback.reset(level.status->life);
     level.sounds.music.stopAll();
     level.sounds.music.play(kMusicFile, true);
     // The bodies were built where they stand in the level, so the identity pose is their start.

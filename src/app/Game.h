@@ -54,6 +54,7 @@ struct Game {
 private:
     void drawScene(Level& level);
     void markersAndFood(Level& level, bool draw);
+    void stepCowboy(Level& level, float stepSize);
 };
 
 // Builds the game's state in start-up order (settings, physics object, cub, camera, input).

@@ -1,6 +1,8 @@
 #include "app/GameRules.h"
 
 #include "app/InputState.h"
+#include "app/LevelLayout.h"
+#include "app/SnoreGuide.h"
 #include "app/Soundtrack.h"
 #include "physics/Camera.h"
 #include "physics/GameStatus.h"
@@ -13,10 +15,14 @@ void startSoundtrack(Soundtrack& sounds, float volume, std::ostream& out) {
     sounds.snore.start(out);
     sounds.win.start(out);
     sounds.lose.start(out);
+    sounds.cues.start(out);
 }
 
 void checkFall(GameStatus& status, const glm::vec3& playerPosition) {
     if (playerPosition.y < kFallHeight) {
+        if (status.outcome != Outcome::Lost) {
+            status.lossCause = LossCause::Fell;
+        }
         status.outcome = Outcome::Lost;
     }
 }
@@ -47,7 +53,7 @@ void reactToOutcome(RunState& run, GameStatus& status, const InputState& input, 
 }
 
 void updateMusicAndSnore(RunState& run, const GameStatus& status, const InputState& input,
-                         const glm::vec3& p, Soundtrack& sounds) {
+                         const glm::vec3& p, const glm::vec3& cameraFront, Soundtrack& sounds) {
     if (input.muted) {
         sounds.music.stopAll();
         run.musicPlaying = false;
@@ -62,19 +68,17 @@ void updateMusicAndSnore(RunState& run, const GameStatus& status, const InputSta
         sounds.music.play(kMusicFile, true);
         run.musicPlaying = true;
     }
-    if (!status.frozen) {
-        if (p.y >= 13.0f && p.z >= 22.0f) { // on the mother's plateau
-            if (!run.snoring) {
-                sounds.snore.play(kSnoreFile, true);
-                sounds.snore.setVolume(static_cast<float>(input.volume * 0.1));
-            }
-            run.snoring = true;
+    // She is heard from the climb on, louder as the cub nears her, from the side she lies on.
+    const SnoreMix mix = snoreMix(p, cameraFront, level::kMotherPosition);
+    if (!status.frozen && mix.gain > 0.0f) {
+        sounds.snore.setDirection(mix.degrees);
+        if (!run.snoring) {
+            sounds.snore.play(kSnoreFile, true);
         }
-        if (p.y > 14.0f && run.snoring) {
-            sounds.snore.setVolume(static_cast<float>(input.volume * 0.8));
-        }
+        run.snoring = true;
+        sounds.snore.setVolume(static_cast<float>(input.volume * static_cast<double>(mix.gain)));
     }
-    if (p.y < 13.0f || status.frozen) {
+    if (mix.gain <= 0.0f || status.frozen) {
         sounds.snore.stopAll();
         run.snoring = false;
     }
@@ -88,4 +92,14 @@ void advanceHazardTimer(RunState& run, Player& player, bool frozen, float deltaT
         player.showHazards = false;
         run.hazardTimer = 0.0f;
     }
+}
+
+void reactToLifeChange(RunState& run, const GameStatus& status, const InputState& input,
+                       Soundtrack& sounds, float deltaTime) {
+    const LifeChange change = run.lifeFeedback.observe(status.life, deltaTime);
+    if (change == LifeChange::None || input.muted) {
+        return;
+    }
+    sounds.cues.play(change == LifeChange::Hurt ? kHurtFile : kFoodFile, false);
+    sounds.cues.setVolume(input.volume);
 }

@@ -2,6 +2,7 @@
 // The rules the frame loop applies itself (the physics step applies the trigger rules): falling,
 // the reaction to winning or losing, music, mute and snoring, the hazard markers' five seconds.
 #include "app/Cowboy.h"
+#include "app/LifeFeedback.h"
 
 #include <glm/vec3.hpp>
 
@@ -18,6 +19,10 @@ struct RunState {
     bool musicPlaying = true; // started at set-up and not stopped by muting
     bool snoring = false;
     Cowboy cowboy;
+    LifeFeedback lifeFeedback;
+    float cowboyBlend = 1.0f; // how far the frame has got through his newest step
+
+    glm::mat4 cowboyMatrix() const { return cowboy.drawMatrix(cowboyBlend); }
 };
 
 constexpr float kFallHeight = 4.0f;
@@ -30,9 +35,15 @@ void checkFall(GameStatus& status, const glm::vec3& playerPosition);
 void reactToOutcome(RunState& run, GameStatus& status, const InputState& input, Camera& camera,
                     Soundtrack& sounds);
 
-// Music follows mute and volume; the mother's snore plays while the cub is near her.
+// Music follows mute and volume; the mother's snore plays while she is within earshot, placed
+// around the camera's view.
 void updateMusicAndSnore(RunState& run, const GameStatus& status, const InputState& input,
-                         const glm::vec3& playerPosition, Soundtrack& sounds);
+                         const glm::vec3& playerPosition, const glm::vec3& cameraFront,
+                         Soundtrack& sounds);
+
+// A hit flashes and sounds, food sounds softly; the life bar's trail and glow move on.
+void reactToLifeChange(RunState& run, const GameStatus& status, const InputState& input,
+                       Soundtrack& sounds, float deltaTime);
 
 // Counts the markers' time while they show; clears them after five unfrozen seconds.
 void advanceHazardTimer(RunState& run, Player& player, bool frozen, float deltaTime);

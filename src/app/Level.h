@@ -44,6 +44,8 @@ struct LevelModels {
     AnimatedModel bear;
     AnimatedModel oskra;
     Model gameOver, win, lifeBar;
+    Model gameOverFell, gameOverHazard, gameOverCowboy; // why the game was lost
+    Model wayMarks; // glowing way lights, lit rims and edge stones: decoration, no collision
 };
 
 struct Level {

@@ -117,6 +117,10 @@ void loadModels(LevelModels& m) {
     m.gameOver = Model("Models/GUI/gameOver.obj");
     m.win = Model("Models/GUI/Win.obj");
     m.lifeBar = Model("Models/GUI/lifeBar.obj");
+    m.gameOverFell = Model("Models/GUI/gameOverFell.obj");
+    m.gameOverHazard = Model("Models/GUI/gameOverHazard.obj");
+    m.gameOverCowboy = Model("Models/GUI/gameOverCowboy.obj");
+    m.wayMarks = Model("Models/Lights/wayMarks.obj");
 }
 
 // Two walls were modelled facing inwards: their collision gets the triangles turned round, while

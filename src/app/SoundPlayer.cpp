@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 
 namespace {
@@ -97,7 +98,28 @@ void SoundPlayer::play(const std::string& file, bool looped) {
     }
     if (channel >= 0) {
         Mix_Volume(channel, volume_);
+        // The mixer drops a channel's placement when its sound ends: place the new one again.
+        if (direction_ >= 0) {
+            Mix_SetPosition(channel, static_cast<Sint16>(direction_), 0);
+        }
         Mix_PlayChannel(channel, chunk, looped ? -1 : 0);
+    }
+}
+
+void SoundPlayer::setDirection(float degrees) {
+    if (group_ < 0 || !std::isfinite(degrees)) {
+        return;
+    }
+    // Any angle, negative or past a full turn, to 0 ... 359.
+    const float turn = std::fmod(std::fmod(degrees, 360.0f) + 360.0f, 360.0f);
+    const int wrapped = static_cast<int>(std::lround(turn)) % 360;
+    if (wrapped == direction_) {
+        return;
+    }
+    direction_ = wrapped;
+    const int first = group_ * kChannelsPerPlayer;
+    for (int c = first; c < first + kChannelsPerPlayer; ++c) {
+        Mix_SetPosition(c, static_cast<Sint16>(direction_), 0);
     }
 }
 

@@ -22,6 +22,9 @@ public:
     void play(const std::string& file, bool looped);
     void stopAll();
     void setVolume(float volume); // 0 ... 1; larger values play at full volume
+    // Places this player's sounds around the listener: 0 degrees ahead, 90 to the right, 180
+    // behind, 270 to the left. It holds for sounds started later too.
+    void setDirection(float degrees);
     bool started() const { return group_ >= 0; }
     float volume() const { return volumeSet_; } // the last value handed to setVolume
     // Whether any sound of this player is playing right now.
@@ -33,5 +36,6 @@ private:
     int group_ = -1; // mixer channel group, -1 while silent
     int volume_ = 128;
     float volumeSet_ = 1.0f;
+    int direction_ = -1;                       // degrees 0 ... 359, -1 while centred
     std::map<std::string, Mix_Chunk*> chunks_; // each file decoded once
 };

@@ -49,6 +49,9 @@ public:
     // Sets "model", poses the skeleton at glfwGetTime(), uploads the bone matrices (transposed)
     // through the refreshed locations and draws every mesh. The program must be current.
     void draw(const Shader& shader, const glm::mat4& modelMatrix);
+    // As draw, in the pose the last draw or evaluatePose left: a paused game holds its characters
+    // still. A model never posed takes the pose of the moment.
+    void drawHeldPose(const Shader& shader, const glm::mat4& modelMatrix);
     // Recomputes every reached bone's final matrix for the clock reading `seconds`. No GL.
     void evaluatePose(double seconds);
     // The first animation's time in ticks at that clock reading, looped over its duration.
@@ -64,6 +67,7 @@ public:
     std::string baseDirectory;
     float ticksPerSecond = 0.0f;
     uint32_t boneCount = 0;
+    bool posed = false; // evaluatePose has run at least once
     std::array<int32_t, kMaxBones> boneLocations = makeUnsetLocations();
 
 private:

@@ -22,9 +22,16 @@ void AnimatedModel::refreshBoneLocations(const Shader& shader) {
 }
 
 void AnimatedModel::draw(const Shader& shader, const glm::mat4& modelMatrix) {
+    evaluatePose(glfwGetTime());
+    drawHeldPose(shader, modelMatrix);
+}
+
+void AnimatedModel::drawHeldPose(const Shader& shader, const glm::mat4& modelMatrix) {
+    if (!posed) {
+        evaluatePose(glfwGetTime()); // never posed yet: the pose of the moment
+    }
     glUniformMatrix4fv(glGetUniformLocation(shader.programId, "model"), 1, GL_FALSE,
                        glm::value_ptr(modelMatrix));
-    evaluatePose(glfwGetTime());
     const uint32_t uploaded = std::min(boneCount, kMaxBones);
     for (uint32_t i = 0; i < uploaded; ++i) {
         // The importer's matrices are row-major; GL transposes them on upload.
@@ -54,6 +61,7 @@ void AnimatedModel::evaluatePose(double seconds) {
     }
     const aiAnimation* animation = scene->mNumAnimations > 0 ? scene->mAnimations[0] : nullptr;
     visitNode(animationTime(seconds), scene->mRootNode, aiMatrix4x4(), animation);
+    posed = true;
 }
 
 void AnimatedModel::visitNode(float time, const aiNode* node, const aiMatrix4x4& parentMatrix,

@@ -53,6 +53,9 @@ void Mesh::drawMesh(const Shader& shader) const {
     static const std::vector<std::string> numberedTypes = {"texture_diffuse", "texture_specular",
                                                            "texture_normal", "texture_height"};
     bindMeshTextures(shader.programId, textures, numberedTypes, SamplerOrder::SamplerThenTexture);
+    // Set on every draw, so no mesh keeps the glow of the one drawn before it.
+    glUniform3f(glGetUniformLocation(shader.programId, "emissive"), emissive.x, emissive.y,
+                emissive.z);
     glBindVertexArray(vertexArray);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);

@@ -5,6 +5,7 @@
 #include "model/Vertex.h"
 
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <vector>
 
 class Shader;
@@ -18,13 +19,15 @@ public:
 
     void uploadBuffers();
     // Binds each texture to the unit of its position in the list (the other map units read
-    // black) and draws the triangles. The caller has made the shader's program current and set
-    // its "model" matrix.
+    // black), sets the material's "emissive" colour and draws the triangles. The caller has made
+    // the shader's program current and set its "model" matrix.
     void drawMesh(const Shader& shader) const;
 
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<Texture> textures;
+    // Light the material gives off by itself (its diffuse map times this); black for most.
+    glm::vec3 emissive{0.0f};
     uint32_t vertexArray = 0;
     uint32_t vertexBuffer = 0;
     uint32_t indexBuffer = 0;

@@ -11,6 +11,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <cmath>
 #include <glad/gl.h>
 #include <glm/common.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -23,6 +24,9 @@ constexpr unsigned int kStaticImportFlags =
     aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices | aiProcess_Triangulate |
     aiProcess_GenNormals | aiProcess_FlipUVs;
 static_assert(kStaticImportFlags == 0x80002B, "the static models' import flags");
+
+// The brightest glow a material may ask for: lantern glass well past white, nothing blinding.
+constexpr float kMaxEmissive = 4.0f;
 
 glm::vec3 toVec3(const aiVector3D& v) {
     return glm::vec3(v.x, v.y, v.z);
@@ -90,7 +94,14 @@ Mesh Model::buildMesh(const aiMesh* mesh, const aiScene* scene) {
         std::vector<Texture> found = collectTextures(material, type, typeName);
         textures.insert(textures.end(), found.begin(), found.end());
     }
-    return Mesh(std::move(vertices), std::move(indices), std::move(textures));
+    Mesh built(std::move(vertices), std::move(indices), std::move(textures));
+    aiColor3D glow(0.0f, 0.0f, 0.0f);
+    if (material != nullptr && material->Get(AI_MATKEY_COLOR_EMISSIVE, glow) == AI_SUCCESS &&
+        std::isfinite(glow.r) && std::isfinite(glow.g) && std::isfinite(glow.b)) {
+        // A hostile file's huge or negative glow would blind or black out the frame.
+        built.emissive = glm::clamp(glm::vec3(glow.r, glow.g, glow.b), 0.0f, kMaxEmissive);
+    }
+    return built;
 }
 
 std::vector<Texture> Model::collectTextures(const aiMaterial* material, int textureType,

@@ -21,9 +21,12 @@ bool contains(const std::vector<const btCollisionObject*>& list, const btCollisi
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-void loseLife(GameStatus& status, int32_t damage) {
+void loseLife(GameStatus& status, int32_t damage, LossCause cause) {
     status.life -= damage;
     if (status.life <= 0) {
+        if (status.outcome != Outcome::Lost) {
+            status.lossCause = cause;
+        }
         status.outcome = Outcome::Lost;
         status.life = 0;
     }
@@ -115,7 +118,7 @@ void Physx::onTrigger(const TriggerPair* pairs, uint32_t count) {
             status->outcome = Outcome::Won;
         } else if (trigger == movingHazardTrigger) {
             if (sincePrevious > kMovingHazardWindow) {
-                loseLife(*status, kMovingHazardDamage);
+                loseLife(*status, kMovingHazardDamage, LossCause::Cowboy);
             }
         } else if (food != foodTriggers.end()) {
             if (!contains(eatenFood, trigger)) {
@@ -127,7 +130,7 @@ void Physx::onTrigger(const TriggerPair* pairs, uint32_t count) {
                 eatenFoodPositions.push_back(foodPositions[food - foodTriggers.begin()]);
             }
         } else if (contains(hazardTriggers, trigger)) {
-            loseLife(*status, kHazardDamage);
+            loseLife(*status, kHazardDamage, LossCause::Hazard);
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "app/Cowboy.h"
 #include "app/GameRules.h"
 #include "app/InputState.h"
+#include "app/SnoreGuide.h"
 #include "app/Soundtrack.h"
 #include "physics/Camera.h"
 #include "physics/GameStatus.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <glm/mat3x3.hpp>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -51,6 +53,14 @@ TEST_F(Rules, FallingBelowFourLosesWithLifeKept) {
     checkFall(status, glm::vec3(0.0f, 3.99f, 0.0f));
     EXPECT_EQ(status.outcome, Outcome::Lost);
     EXPECT_EQ(status.life, 70);
+    EXPECT_EQ(status.lossCause, LossCause::Fell);
+
+    // Lost to a hazard first: the board keeps saying so while the cub drops.
+    GameStatus hurt;
+    hurt.outcome = Outcome::Lost;
+    hurt.lossCause = LossCause::Hazard;
+    checkFall(hurt, glm::vec3(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(hurt.lossCause, LossCause::Hazard);
 }
 
 TEST_F(Rules, LosingPlaysTheJingleOnceFreezesAndShowsTheGameOverBoard) {
@@ -70,7 +80,7 @@ TEST_F(Rules, LosingPlaysTheJingleOnceFreezesAndShowsTheGameOverBoard) {
     EXPECT_FALSE(sounds.lose.playing()); // once per outcome
 
     // The music stays stopped: it was never muted, so nothing restarts it before a restart.
-    updateMusicAndSnore(run, status, input, player.position, sounds);
+    updateMusicAndSnore(run, status, input, player.position, camera.front, sounds);
     EXPECT_FALSE(sounds.music.playing());
 }
 
@@ -100,38 +110,120 @@ TEST_F(Rules, AMutedOutcomeFreezesSilentlyAndTheJingleNeverComesLater) {
 
 TEST_F(Rules, MuteStopsTheMusicAndUnmuteBringsItBackAtTheCurrentVolume) {
     input.muted = true;
-    updateMusicAndSnore(run, status, input, player.position, sounds);
+    updateMusicAndSnore(run, status, input, player.position, camera.front, sounds);
     EXPECT_FALSE(sounds.music.playing());
     EXPECT_FALSE(run.musicPlaying);
     input.muted = false;
     input.volume = 0.6f;
-    updateMusicAndSnore(run, status, input, player.position, sounds);
+    updateMusicAndSnore(run, status, input, player.position, camera.front, sounds);
     EXPECT_TRUE(sounds.music.playing());
     EXPECT_FLOAT_EQ(sounds.music.volume(), 0.6f);
 }
 
-TEST_F(Rules, SnoreFollowsTheCubOntoThePlateauAndStopsWhenItLeavesOrPauses) {
+TEST_F(Rules, SnoreGuidesTheCubUpTheClimbAndStopsWhenItLeavesOrPauses) {
     input.volume = 0.5f;
-    const glm::vec3 belowPlateau(0.0f, 12.5f, 30.0f);
+    const glm::vec3 hall(-9.27f, 12.0f, -15.95f);
+    const glm::vec3 climbFoot(9.5f, 8.5f, 4.5f);
+    const glm::vec3 climb(15.5f, 13.3f, 16.0f);
     const glm::vec3 plateauEdge(0.0f, 13.5f, 25.0f);
     const glm::vec3 plateau(0.0f, 15.3f, 30.0f);
-    updateMusicAndSnore(run, status, input, belowPlateau, sounds);
+    updateMusicAndSnore(run, status, input, hall, camera.front, sounds);
     EXPECT_FALSE(sounds.snore.playing());
-    updateMusicAndSnore(run, status, input, plateauEdge, sounds);
-    EXPECT_TRUE(sounds.snore.playing());
+    updateMusicAndSnore(run, status, input, climbFoot, camera.front, sounds);
+    EXPECT_TRUE(sounds.snore.playing()); // heard from the foot of the climb ...
+    const float atFoot = sounds.snore.volume();
+    EXPECT_GT(atFoot, 0.0f);
+    updateMusicAndSnore(run, status, input, climb, camera.front, sounds);
+    EXPECT_GT(sounds.snore.volume(), atFoot); // ... louder up the climb ...
+    // ... and on her plateau as loud as ever: 0.1 and 0.8 of the volume.
+    updateMusicAndSnore(run, status, input, plateauEdge, camera.front, sounds);
     EXPECT_FLOAT_EQ(sounds.snore.volume(), 0.05f);
-    updateMusicAndSnore(run, status, input, plateau, sounds);
+    updateMusicAndSnore(run, status, input, plateau, camera.front, sounds);
     EXPECT_FLOAT_EQ(sounds.snore.volume(), 0.4f);
     status.frozen = true;
-    updateMusicAndSnore(run, status, input, plateau, sounds);
+    updateMusicAndSnore(run, status, input, plateau, camera.front, sounds);
     EXPECT_FALSE(sounds.snore.playing());
     EXPECT_FALSE(run.snoring);
     EXPECT_TRUE(sounds.music.playing()); // pausing keeps the music
     status.frozen = false;
-    updateMusicAndSnore(run, status, input, plateau, sounds);
+    updateMusicAndSnore(run, status, input, plateau, camera.front, sounds);
     EXPECT_TRUE(sounds.snore.playing());
-    updateMusicAndSnore(run, status, input, belowPlateau, sounds);
+    updateMusicAndSnore(run, status, input, hall, camera.front, sounds);
     EXPECT_FALSE(sounds.snore.playing());
+    EXPECT_FALSE(run.snoring);
+}
+
+TEST(SnoreGuide, LouderAsTheCubNearsHerAndSilentOutOfEarshot) {
+    const glm::vec3 mother(-1.7344f, 15.3156f, 32.0f);
+    const glm::vec3 ahead(0.0f, 0.0f, -1.0f);
+    // Along the way up, from the room to her side: never quieter for coming nearer.
+    const glm::vec3 way[] = {{16.0f, 8.5f, -6.0f}, {9.5f, 8.5f, 2.5f},    {9.5f, 8.5f, 4.5f},
+                             {14.5f, 11.0f, 9.0f}, {15.5f, 13.3f, 16.0f}, {9.2f, 15.1f, 21.0f},
+                             {3.0f, 15.1f, 24.5f}, {0.0f, 15.3f, 30.0f}};
+    float last = 0.0f;
+    for (const glm::vec3& p : way) {
+        const float gain = snoreMix(p, ahead, mother).gain;
+        EXPECT_GE(gain, last) << p.x << " " << p.z;
+        EXPECT_LE(gain, kSnoreNearGain);
+        last = gain;
+    }
+    EXPECT_EQ(snoreMix(way[0], ahead, mother).gain, 0.0f); // the room's middle: out of earshot
+    EXPECT_GT(snoreMix(way[2], ahead, mother).gain, 0.0f); // the climb's foot: heard
+    EXPECT_EQ(snoreMix({-9.27f, 12.0f, -15.95f}, ahead, mother).gain, 0.0f);
+    EXPECT_FLOAT_EQ(snoreMix({0.0f, 15.3f, 30.0f}, ahead, mother).gain, kSnoreNearGain);
+    EXPECT_FLOAT_EQ(snoreMix({0.0f, 13.5f, 25.0f}, ahead, mother).gain, kSnoreEdgeGain);
+    // Off the plateau, the gain only depends on the distance: same distance, same loudness.
+    EXPECT_FLOAT_EQ(
+        snoreMix(mother + glm::vec3(20.0f, 0.0f, 0.0f) - glm::vec3(0, 0, 12), ahead, mother).gain,
+        snoreMix(mother + glm::vec3(-20.0f, 0.0f, 0.0f) - glm::vec3(0, 0, 12), ahead, mother).gain);
+}
+
+TEST(SnoreGuide, ComesFromHerSideOfTheCamerasView) {
+    const glm::vec3 cub(0.0f, 15.3f, 26.0f);
+    struct Case {
+        const char* what;
+        glm::vec3 mother;
+        float degrees;
+    };
+    // The camera looks along -z: its right is +x.
+    const glm::vec3 front(0.0f, -0.3f, -1.0f);
+    const Case cases[] = {{"ahead", cub + glm::vec3(0, 0, -5), 0.0f},
+                          {"right", cub + glm::vec3(5, 0, 0), 90.0f},
+                          {"behind", cub + glm::vec3(0, 1, 5), 180.0f},
+                          {"left", cub + glm::vec3(-5, 0, 0), 270.0f},
+                          {"ahead right", cub + glm::vec3(3, 0, -3), 45.0f}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(snoreMix(cub, front, c.mother).degrees, c.degrees, 1e-3f) << c.what;
+    }
+    // Straight up or right on top of her there is no side: ahead.
+    EXPECT_EQ(snoreMix(cub, glm::vec3(0, 1, 0), cub + glm::vec3(5, 0, 0)).degrees, 0.0f);
+    EXPECT_EQ(snoreMix(cub, front, cub + glm::vec3(0, 1, 0)).degrees, 0.0f);
+}
+
+TEST_F(Rules, AHitSoundsAndFlashesFoodChimesAndMutedBothStaySilent) {
+    input.volume = 0.4f;
+    run.lifeFeedback.reset(100);
+    reactToLifeChange(run, status, input, sounds, 1.0f / 60.0f);
+    EXPECT_FALSE(sounds.cues.playing()); // nothing happened
+
+    status.life = 40;
+    reactToLifeChange(run, status, input, sounds, 1.0f / 60.0f);
+    EXPECT_TRUE(sounds.cues.playing());
+    EXPECT_FLOAT_EQ(sounds.cues.volume(), 0.4f);
+    EXPECT_EQ(run.lifeFeedback.flash, 1.0f);
+    sounds.cues.stopAll();
+
+    status.life = 70;
+    reactToLifeChange(run, status, input, sounds, 1.0f / 60.0f);
+    EXPECT_TRUE(sounds.cues.playing());
+    EXPECT_EQ(run.lifeFeedback.glow, 1.0f);
+    sounds.cues.stopAll();
+
+    input.muted = true;
+    status.life = 10;
+    reactToLifeChange(run, status, input, sounds, 1.0f / 60.0f);
+    EXPECT_FALSE(sounds.cues.playing());
+    EXPECT_EQ(run.lifeFeedback.flash, 1.0f); // the picture still shows it
 }
 
 TEST_F(Rules, HazardMarkersShowForFiveUnfrozenSeconds) {
@@ -146,90 +238,92 @@ TEST_F(Rules, HazardMarkersShowForFiveUnfrozenSeconds) {
     EXPECT_EQ(run.hazardTimer, 0.0f);
 }
 
-TEST(CowboyWalk, HurtBoxFollowsTheTrack) {
-    struct Case {
-        float x;
-        glm::vec3 centre;
-        glm::vec3 half;
-    };
-    const Case cases[] = {
-        {-0.85059f, {0.3f, 12.0f, -23.9644f}, {0.1f, 0.9f, 0.3f}},
-        {-0.3f, {0.3f, 12.0f, -23.9644f}, {0.1f, 0.9f, 0.3f}},
-        {2.5f, {-2.5f, 12.0f, -23.9644f}, {0.1f, 0.9f, 0.3f}},
-        {4.0f, {-4.0f, 12.0f, -23.9644f}, {0.1f, 0.9f, 0.3f}},
-        {5.0f, {-4.0f, 12.0f, -23.9644f}, {0.1f, 0.9f, 0.1f}},
-    };
-    for (const Case& c : cases) {
-        Cowboy cowboy;
-        cowboy.track.x = c.x;
-        const Cowboy::Box box = cowboy.triggerBox();
-        EXPECT_EQ(box.centre, c.centre) << c.x;
-        EXPECT_EQ(box.halfExtents, c.half) << c.x;
-    }
+// Where a walk at his pace between the two ends of his corridor puts him after t seconds.
+float wantedCowboyX(double t) {
+    const double beat = Cowboy::kHomeX - Cowboy::kFarX;
+    const double along = std::fmod(Cowboy::kWalkSpeed * t, 2.0 * beat);
+    return static_cast<float>(along < beat ? Cowboy::kHomeX - along
+                                           : Cowboy::kFarX + (along - beat));
 }
 
-TEST(CowboyWalk, PacesHisCorridorAndStandsStillThroughLongFrames) {
+TEST(CowboyWalk, HisHurtBoxStandsWhereHeIsDrawnAllAlongHisBeat) {
     Cowboy cowboy;
-    const glm::vec3 start(cowboy.matrix[3]);
-    EXPECT_NEAR(start.x, -0.85059f, 1e-5f);
-    // Upright: his model's z axis is world up.
-    EXPECT_NEAR(glm::vec3(cowboy.matrix[2]).y, 0.2f, 1e-5f);
-
-    cowboy.walk(1.0f);
-    EXPECT_EQ(glm::vec3(cowboy.matrix[3]), start);
-
-    cowboy.walk(0.1f);
-    EXPECT_NEAR(cowboy.matrix[3].x, start.x - 0.4f, 1e-4f);
-    EXPECT_NEAR(cowboy.matrix[3].z, start.z, 1e-4f);
-
-    float furthest = start.x;
     int turns = 0;
     bool wasReturning = false;
-    for (int i = 0; i < 600; ++i) {
-        cowboy.walk(1.0f / 60.0f);
-        furthest = std::min(furthest, cowboy.matrix[3].x);
+    float furthest = Cowboy::kHomeX;
+    for (int i = 0; i < 600; ++i) { // ten seconds of steps: several beats
+        cowboy.step(1.0f / 60.0f);
+        const Cowboy::Box box = cowboy.triggerBox();
+        const glm::vec3 drawn(cowboy.drawMatrix(1.0f)[3]);
+        EXPECT_NEAR(box.centre.x, drawn.x, 1e-4f) << i;
+        EXPECT_NEAR(box.centre.z, drawn.z, 1e-4f) << i;
+        EXPECT_NEAR(drawn.y, 12.0f, 1e-4f) << i;
+        EXPECT_EQ(box.centre.y, 12.0f);
+        EXPECT_EQ(box.halfExtents, glm::vec3(0.2f, 0.9f, 0.3f));
+        EXPECT_GE(drawn.x, Cowboy::kFarX - 1e-4f);
+        EXPECT_LE(drawn.x, Cowboy::kHomeX + 1e-4f);
+        // He faces the way he walks: his toes (model -y) point along world -x on the way out.
+        const glm::vec3 toes = -glm::vec3(cowboy.matrix[1]);
+        EXPECT_NEAR(toes.x, cowboy.returning ? 0.2f : -0.2f, 1e-4f) << i;
+        furthest = std::min(furthest, drawn.x);
         turns += cowboy.returning != wasReturning ? 1 : 0;
         wasReturning = cowboy.returning;
-        EXPECT_NEAR(cowboy.matrix[3].y, 12.0f, 1e-4f);
     }
-    EXPECT_GE(turns, 2);
-    // Out along -x by (5.92 + 0.85) * 0.4 world units, then home again.
-    EXPECT_NEAR(furthest, start.x - 2.708f, 0.1f);
+    EXPECT_GE(turns, 4);
+    EXPECT_NEAR(furthest, Cowboy::kFarX, 0.05f);
     cowboy.reset();
-    EXPECT_EQ(cowboy.track, Cowboy::startTrack());
+    EXPECT_EQ(cowboy.position, Cowboy::startPosition());
+    EXPECT_EQ(cowboy.matrix, Cowboy::startMatrix());
     EXPECT_FALSE(cowboy.returning);
 }
 
-TEST(CowboyWalk, KeepsTheSamePaceAndTurnsAtTheSameEndsAtEveryFrameRate) {
-    // Where a walk of 10 track units a second between the two ends puts him after t seconds.
-    const float beat = Cowboy::kTurnX - Cowboy::kHomeX;
-    const auto wantedX = [&](double t) {
-        const float along = static_cast<float>(std::fmod(10.0 * t, 2.0 * beat));
-        return along < beat ? Cowboy::kHomeX + along : Cowboy::kTurnX - (along - beat);
+TEST(CowboyWalk, WalksAtHisPaceOnFixedStepsAndNeverPastAnEnd) {
+    struct Case {
+        const char* what;
+        float step;
+        int count;
     };
-    const float startX = Cowboy::startMatrix()[3].x;
-    // 3.3 s: out to the turn (0.677 s), back home, out and back again, and part way out.
-    for (float fps : {20.0f, 30.0f, 60.0f, 144.0f, 240.0f, 500.0f, 1000.0f, 2000.0f}) {
-        SCOPED_TRACE(testing::Message() << fps << " fps");
+    // The game's step, odd step lengths, and steps longer than his whole beat.
+    const Case cases[] = {
+        {"1/60 s", 1.0f / 60.0f, 200}, {"0.1 s", 0.1f, 33}, {"0.37 s", 0.37f, 9}, {"2 s", 2.0f, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Cowboy cowboy;
-        float furthest = startX;
-        const int frames = static_cast<int>(std::lround(3.3f * fps));
-        for (int i = 0; i < frames; ++i) {
-            cowboy.walk(1.0f / fps);
-            furthest = std::min(furthest, cowboy.matrix[3].x);
+        for (int i = 0; i < c.count; ++i) {
+            cowboy.step(c.step);
+            EXPECT_GE(cowboy.position.x, Cowboy::kFarX - 1e-4f);
+            EXPECT_LE(cowboy.position.x, Cowboy::kHomeX + 1e-4f);
+            EXPECT_NEAR(cowboy.matrix[3].x, cowboy.position.x, 1e-3f);
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_NEAR(glm::length(glm::vec3(cowboy.matrix[axis])), 0.2f, 1e-4f);
+            }
         }
-        const float x = wantedX(frames / static_cast<double>(fps));
-        EXPECT_NEAR(cowboy.track.x, x, 2e-3f);
-        // 0.4 world units along -x per track unit, on his own floor, at his own size.
-        EXPECT_NEAR(cowboy.matrix[3].x, startX - 0.4f * (x - Cowboy::kHomeX), 1e-3f);
-        EXPECT_NEAR(cowboy.matrix[3].y, 12.0f, 1e-4f);
-        EXPECT_NEAR(cowboy.matrix[3].z, Cowboy::startTrack().z, 1e-3f);
-        for (int axis = 0; axis < 3; ++axis) {
-            EXPECT_NEAR(glm::length(glm::vec3(cowboy.matrix[axis])), 0.2f, 1e-4f);
+        if (c.step * Cowboy::kWalkSpeed < Cowboy::kHomeX - Cowboy::kFarX) {
+            EXPECT_NEAR(cowboy.position.x, wantedCowboyX(c.step * c.count), 2e-3f);
         }
-        // Never past the end of his beat.
-        EXPECT_GE(furthest, startX - 0.4f * beat - 1e-3f);
     }
+    // A step of no time leaves him where he stands, and so does a broken one.
+    Cowboy still;
+    still.step(0.5f);
+    const glm::mat4 before = still.matrix;
+    for (float nothing : {0.0f, -1.0f, std::nanf("")}) {
+        still.step(nothing);
+        EXPECT_EQ(still.matrix, before);
+        EXPECT_EQ(still.drawMatrix(0.5f), before);
+    }
+}
+
+TEST(CowboyWalk, IsDrawnBlendedBetweenHisLastTwoSteps) {
+    Cowboy cowboy;
+    cowboy.step(1.0f / 60.0f);
+    const float x0 = cowboy.matrix[3].x;
+    cowboy.step(1.0f / 60.0f);
+    const float x1 = cowboy.matrix[3].x;
+    EXPECT_NEAR(cowboy.drawMatrix(0.0f)[3].x, x0, 1e-5f);
+    EXPECT_NEAR(cowboy.drawMatrix(0.25f)[3].x, x0 + 0.25f * (x1 - x0), 1e-5f);
+    EXPECT_NEAR(cowboy.drawMatrix(1.0f)[3].x, x1, 1e-5f);
+    // Only the place blends: his turn is the newest step's.
+    EXPECT_EQ(glm::mat3(cowboy.drawMatrix(0.3f)), glm::mat3(cowboy.matrix));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,6 +122,58 @@ TEST_F(SoundOnDisk, LoopedSoundRepeatsUntilStopped) {
     EXPECT_TRUE(snore.playing());
     snore.stopAll();
     EXPECT_FALSE(snore.playing());
+}
+
+// Loudest left and right samples of the device's interleaved stereo output after `from` bytes.
+std::pair<int, int> stereoPeaksAfter(const std::string& path, std::streamoff from) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(from - from % 4);
+    int peaks[2] = {0, 0};
+    int16_t s = 0;
+    for (int i = 0; in.read(reinterpret_cast<char*>(&s), 2); ++i) {
+        peaks[i % 2] = std::max(peaks[i % 2], std::abs(static_cast<int>(s)));
+    }
+    return {peaks[0], peaks[1]};
+}
+
+TEST_F(SoundOnDisk, ADirectionPlacesThePlayersSoundsToThatSide) {
+    std::ostringstream out;
+    SoundPlayer snore;
+    ASSERT_TRUE(snore.start(out));
+    struct Case {
+        float degrees;
+        int louder; // 0 left, 1 right, -1 both alike
+    };
+    // Set before the sound starts and while it plays; -270 is the same as 90.
+    snore.setDirection(90.0f);
+    snore.play(wav, true);
+    for (const Case& c : {Case{90.0f, 1}, Case{270.0f, 0}, Case{-270.0f, 1}, Case{0.0f, -1}}) {
+        SCOPED_TRACE(c.degrees);
+        snore.setDirection(c.degrees);
+        listen(200);
+        const std::streamoff mark = sizeOf(output);
+        listen(300);
+        const auto [left, right] = stereoPeaksAfter(output, mark);
+        if (c.louder < 0) {
+            EXPECT_NEAR(left, right, 0.1 * std::max(left, right));
+        } else {
+            const int near = c.louder == 1 ? right : left;
+            const int far = c.louder == 1 ? left : right;
+            EXPECT_GT(near, 5000);
+            EXPECT_LT(far, near * 3 / 4);
+        }
+    }
+    // A sound started after the direction was set is placed too (the mixer forgets a placement
+    // when a channel's sound ends).
+    snore.stopAll();
+    snore.setDirection(270.0f);
+    snore.play(wav, false);
+    listen(200);
+    const std::streamoff mark = sizeOf(output);
+    listen(300);
+    const auto [left, right] = stereoPeaksAfter(output, mark);
+    EXPECT_LT(right, left * 3 / 4);
+    snore.stopAll();
 }
 
 TEST(SoundWithoutDevice, SaysSoOnceAndStaysSilent) {

@@ -3,6 +3,8 @@
 // the level's floors agree with the fixed spawn, trigger and light positions.
 #include "skinned_pose.h"
 
+#include "app/Cowboy.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,7 @@ const std::vector<StaticModel> kStaticModels = {
     {"Models/Single Elements/Rock/Rocks.obj", true, kWallProgramUnit},
     {"Models/Single Elements/woodenElements.obj", true, kNoNormalMap},
     {"Models/Lights/MultipleLights.obj", true, kNoNormalMap},
+    {"Models/Lights/wayMarks.obj", false, kNoNormalMap},
     {"Models/Single Elements/Container/container.obj", false, kNoNormalMap},
     {"Models/Single Elements/Debris/debris2.obj", false, kNoNormalMap},
     {"Models/Single Elements/MineCart/mineCart.obj", true, kNoNormalMap},
@@ -165,6 +169,9 @@ const std::vector<StaticModel> kStaticModels = {
     {"Models/GUI/gameOver.obj", false, kNoNormalMap},
     {"Models/GUI/Win.obj", false, kNoNormalMap},
     {"Models/GUI/lifeBar.obj", false, kNoNormalMap},
+    {"Models/GUI/gameOverFell.obj", false, kNoNormalMap},
+    {"Models/GUI/gameOverHazard.obj", false, kNoNormalMap},
+    {"Models/GUI/gameOverCowboy.obj", false, kNoNormalMap},
     {"PhysX/Collision/OtherElems/containerCube.obj", true, kNoNormalMap},
     {"PhysX/Collision/OtherElems/debris.obj", true, kNoNormalMap},
 };
@@ -361,6 +368,22 @@ TEST(Overlays, BoardsFillTheOutcomeViewAndTheLifeBarShowsInFrontOfTheEye) {
         EXPECT_GT(width, 3.0f) << p;
         EXPECT_LT(width, 5.9f) << p;
     }
+    // Each loss reason's plaque lies just in front of the game-over board, inside its edges.
+    Loaded board = load("Models/GUI/gameOver.obj", kStaticFlags);
+    ASSERT_NE(board.scene, nullptr);
+    const Bounds onBoard = boundsOf(board.scene);
+    for (const char *p : {"Models/GUI/gameOverFell.obj", "Models/GUI/gameOverHazard.obj",
+                          "Models/GUI/gameOverCowboy.obj"}) {
+        Loaded l = load(p, kStaticFlags);
+        ASSERT_NE(l.scene, nullptr) << p;
+        Bounds r = boundsOf(l.scene);
+        EXPECT_GT(r.lo.x, onBoard.hi.x) << p;
+        EXPECT_LT(r.hi.x, onBoard.hi.x + 0.01f) << p;
+        EXPECT_GT(r.lo.y, onBoard.lo.y) << p;
+        EXPECT_LT(r.hi.y, onBoard.hi.y) << p;
+        EXPECT_GT(r.lo.z, onBoard.lo.z) << p;
+        EXPECT_LT(r.hi.z, onBoard.hi.z) << p;
+    }
     Loaded bar = load("Models/GUI/lifeBar.obj", kStaticFlags);
     ASSERT_NE(bar.scene, nullptr);
     Bounds b = boundsOf(bar.scene);
@@ -513,6 +536,29 @@ TEST(Characters, CowboyIsManSizedWithItsFeetOnTheCorridorFloor) {
     EXPECT_LT(toes.x, 0.0f);
 }
 
+TEST(Characters, CowboyWalksAtThePaceOfHisStride) {
+    // A walk cycle is two steps, and each step carries him as far as a foot swings from its
+    // front to its back under him: his pace is twice that swing per cycle.
+    Loaded l = load("Animation/Cowboy/model.dae", kSkinnedFlags);
+    ASSERT_NE(l.scene, nullptr);
+    const aiAnimation *walk = l.scene->mAnimations[0];
+    const double ticksPerSecond = walk->mTicksPerSecond > 0 ? walk->mTicksPerSecond : 25.0;
+    const double cycle = walk->mDuration / ticksPerSecond;
+    double swing = 0.0;
+    for (const char *foot : {"CowboyArmature_footL", "CowboyArmature_footR"}) {
+        float front = 1e9f, back = -1e9f;
+        for (int k = 0; k < 96; ++k) { // along his own -y, which is forward
+            auto pose = assetcheck::poseAt(l.scene, static_cast<float>(walk->mDuration * k / 96));
+            const float y = boneCentre(pose, foot).y;
+            front = std::min(front, y);
+            back = std::max(back, y);
+        }
+        swing += (back - front) / 2.0;
+    }
+    const double pace = 2.0 * swing * 0.2 / cycle; // at the placement's scale 0.2
+    EXPECT_NEAR(pace, Cowboy::kWalkSpeed, 0.05 * Cowboy::kWalkSpeed);
+}
+
 TEST(Level, SpawnPointDropsOntoAFloorJustBelow) {
     auto floor = surfaceBelow(floorTriangles(), kSpawn.x, kSpawn.z, kSpawn.y);
     ASSERT_TRUE(floor.has_value());
@@ -543,8 +589,8 @@ TEST(Level, EveryHazardFoodAndTheMotherTriggerMeetACubStandingThere) {
 }
 
 TEST(Level, CowboysBeatIsFloorWhereverItsHurtBoxSweeps) {
-    // The hurt box's centre runs from x 0.3 to -4.0 (half width 0.1) along z -23.9644.
-    for (float x = 0.4f; x >= -4.1f; x -= 0.25f) {
+    // He and his hurt box (half width 0.2) walk from x -0.85 to -3.56 along z -23.9644.
+    for (float x = Cowboy::kHomeX + 0.2f; x >= Cowboy::kFarX - 0.2f; x -= 0.25f) {
         for (float dz : {-0.3f, 0.0f, 0.3f}) {
             auto floor = surfaceBelow(floorTriangles(), x, -23.9644f + dz);
             ASSERT_TRUE(floor.has_value()) << x;
@@ -601,6 +647,91 @@ TEST(Level, NoLedgeOverTheDropCatchesAFallingCubAboveTheLosingHeight) {
         }
     }
     EXPECT_EQ(ledges, 0);
+}
+
+// Vertices of the meshes of a model whose material has the given name.
+std::vector<aiVector3D> materialVertices(const std::string &relative, const std::string &material) {
+    Loaded l = load(relative, kStaticFlags);
+    std::vector<aiVector3D> out;
+    if (!l.scene) {
+        return out;
+    }
+    for (const aiMesh *m : meshesOf(l.scene)) {
+        aiString name;
+        l.scene->mMaterials[m->mMaterialIndex]->Get(AI_MATKEY_NAME, name);
+        if (material == name.C_Str()) {
+            out.insert(out.end(), m->mVertices, m->mVertices + m->mNumVertices);
+        }
+    }
+    return out;
+}
+
+TEST(Level, EveryOpenEdgeOfTheWayHasALitRimAndEdgeStones) {
+    // The floors' top faces, and their edges that belong to one face only.
+    std::vector<Triangle> tops;
+    for (const Triangle &t : floorTriangles()) {
+        aiVector3D n = (t[1] - t[0]) ^ (t[2] - t[0]);
+        if (n.y > 0.7f * n.Length()) {
+            tops.push_back(t);
+        }
+    }
+    auto key = [](const aiVector3D &v) {
+        return std::make_tuple(std::lround(v.x * 1000), std::lround(v.y * 1000),
+                               std::lround(v.z * 1000));
+    };
+    std::map<std::pair<std::tuple<long, long, long>, std::tuple<long, long, long>>, int> count;
+    for (const Triangle &t : tops) {
+        for (int e = 0; e < 3; ++e) {
+            auto a = key(t[e]), b = key(t[(e + 1) % 3]);
+            ++count[std::minmax(a, b)];
+        }
+    }
+    std::vector<aiVector3D> walls;
+    for (const char *p : {"Models/Walls/Wall01.obj", "Models/Walls/Wall02.obj",
+                          "Models/Walls/Wall03.obj", "Models/Walls/Wall04.obj",
+                          "Models/Walls/Wall05.obj", "Models/Walls/Wall06.obj"}) {
+        for (const Triangle &t : firstMeshTriangles(p)) {
+            walls.insert(walls.end(), t.begin(), t.end());
+        }
+    }
+    const auto rims = materialVertices("Models/Lights/wayMarks.obj", "edgeRim");
+    const auto stones = materialVertices("Models/Lights/wayMarks.obj", "edgeStone");
+    ASSERT_FALSE(rims.empty());
+    ASSERT_FALSE(stones.empty());
+    auto near = [](const std::vector<aiVector3D> &points, const aiVector3D &at, float reach,
+                   float below, float above) {
+        return std::any_of(points.begin(), points.end(), [&](const aiVector3D &p) {
+            return std::hypot(p.x - at.x, p.z - at.z) < reach && p.y > at.y - below &&
+                   p.y < at.y + above;
+        });
+    };
+    int open = 0;
+    for (const Triangle &t : tops) {
+        for (int e = 0; e < 3; ++e) {
+            const aiVector3D a = t[e], b = t[(e + 1) % 3], c = t[(e + 2) % 3];
+            if (count[std::minmax(key(a), key(b))] != 1) {
+                continue;
+            }
+            const aiVector3D mid = (a + b) * 0.5f;
+            aiVector3D out(b.z - a.z, 0.0f, a.x - b.x);
+            out.Normalize();
+            if ((c - mid) * out > 0.0f) {
+                out = -out;
+            }
+            const aiVector3D beyond = mid + out * 0.15f;
+            if (surfaceBelow(tops, beyond.x, beyond.z, mid.y + 0.5f, mid.y - 0.5f) ||
+                near(walls, mid, 0.65f, 1.5f, 2.0f)) {
+                continue; // more floor beyond, or a wall stands on it
+            }
+            ++open;
+            const float half = (b - a).Length() / 2;
+            EXPECT_TRUE(near(rims, mid, half + 0.1f, 0.15f, 0.15f)) // ramps slope
+                << "no lit rim at " << mid.x << " " << mid.y << " " << mid.z;
+            EXPECT_TRUE(near(stones, mid, half + 0.35f, 0.1f, 0.25f))
+                << "no edge stone at " << mid.x << " " << mid.y << " " << mid.z;
+        }
+    }
+    EXPECT_GT(open, 100); // the climb's two sides alone
 }
 
 struct Route {
@@ -727,10 +858,19 @@ TEST(ImageAndSounds, HealthBitmapIsA24BitBmpWithAnInfoHeader) {
 }
 
 TEST(ImageAndSounds, SoundsAreNonEmptyMp3Files) {
-    for (const char *p : {"Assets/sounds/hazy-cosmos.mp3", "Assets/sounds/snore.mp3",
-                          "Assets/sounds/win.mp3", "Assets/sounds/lose.mp3"}) {
+    struct Sound {
+        const char *path;
+        size_t atLeast; // bytes: the jingles and loops last seconds, the cues a blink
+    };
+    for (const Sound &s : {Sound{"Assets/sounds/hazy-cosmos.mp3", 4000},
+                           Sound{"Assets/sounds/snore.mp3", 4000},
+                           Sound{"Assets/sounds/win.mp3", 4000},
+                           Sound{"Assets/sounds/lose.mp3", 4000},
+                           Sound{"Assets/sounds/hurt.mp3", 2000},
+                           Sound{"Assets/sounds/eat.mp3", 2000}}) {
+        const char *p = s.path;
         auto d = readFile(p);
-        ASSERT_GT(d.size(), 4000u) << p;
+        ASSERT_GT(d.size(), s.atLeast) << p;
         bool id3 = d[0] == 'I' && d[1] == 'D' && d[2] == '3';
         bool frameSync = d[0] == 0xFF && (d[1] & 0xE0) == 0xE0;
         EXPECT_TRUE(id3 || frameSync) << p;

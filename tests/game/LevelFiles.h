@@ -44,6 +44,10 @@ inline const std::vector<LevelFile> kLevelModels = {
     {"Models/GUI/gameOver.obj", false},
     {"Models/GUI/Win.obj", false},
     {"Models/GUI/lifeBar.obj", false},
+    {"Models/GUI/gameOverFell.obj", false},
+    {"Models/GUI/gameOverHazard.obj", false},
+    {"Models/GUI/gameOverCowboy.obj", false},
+    {"Models/Lights/wayMarks.obj", false},
 };
 
 inline const std::vector<std::string> kCollisionModels = {

@@ -1,12 +1,14 @@
 // The real frame, drawn: every pass on the real level in a small window.
 #include "physics/Camera.h"
 #include "physics/GameStatus.h"
+#include "physics/Player.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
 
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>
@@ -117,6 +119,66 @@ TEST_F(DrawnFrame, AnOutcomeShowsItsBoard) {
     const size_t centre = (kHeight / 2 * kWidth + kWidth / 2) * 3;
     const bool grey = board[centre] == board[centre + 1] && board[centre + 1] == board[centre + 2];
     EXPECT_FALSE(grey && board[centre] > 100 && board[centre] < 140);
+}
+
+TEST_F(DrawnFrame, APausedGameStillShowsTheCubInItsFrozenPose) {
+    GameHarness h(kWidth, kHeight);
+    settleAndPause(h);
+    h.frame(true);
+    const std::vector<unsigned char> paused = readWindow();
+    const glm::mat4 atSpawn = h.game->player->modelMatrix;
+    // The cub put somewhere out of view: what changes on screen is the cub itself.
+    h.game->player->modelMatrix = glm::translate(atSpawn, glm::vec3(0.0f, -50.0f, 0.0f));
+    h.frame(true);
+    const std::vector<unsigned char> withoutCub = readWindow();
+    EXPECT_GT(differingPixels(paused, withoutCub), 200u);
+    // Still frozen: back in place, it is drawn in the very same pose again.
+    h.game->player->modelMatrix = atSpawn;
+    h.frame(true);
+    EXPECT_EQ(differingPixels(paused, readWindow()), 0u);
+}
+
+TEST_F(DrawnFrame, TheGameOverBoardSaysWhatEndedTheGame) {
+    GameHarness h(kWidth, kHeight);
+    h.frames(5);
+    h.status().outcome = Outcome::Lost;
+    h.frame(true);
+    std::vector<std::vector<unsigned char>> boards;
+    for (LossCause cause :
+         {LossCause::None, LossCause::Fell, LossCause::Hazard, LossCause::Cowboy}) {
+        h.status().lossCause = cause;
+        h.frame(true);
+        boards.push_back(readWindow());
+    }
+    // Each cause puts its own words on the board; without a cause the board is bare.
+    for (size_t a = 0; a < boards.size(); ++a) {
+        for (size_t b = a + 1; b < boards.size(); ++b) {
+            EXPECT_GT(differingPixels(boards[a], boards[b]), 100u) << a << " " << b;
+        }
+    }
+}
+
+TEST_F(DrawnFrame, AHitFlashesTheScreensEdgesRedForAMoment) {
+    GameHarness h(kWidth, kHeight);
+    settleAndPause(h);
+    h.tap(GLFW_KEY_2); // playing again: the hit must register as it does in play
+    h.frame(true);
+    const std::vector<unsigned char> before = readWindow();
+    h.status().life = 40;
+    h.frame(true);
+    const std::vector<unsigned char> hit = readWindow();
+    // A corner turns red; the middle of the view (above the cub) keeps its colours.
+    const auto redness = [](const std::vector<unsigned char>& rgb, int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 3;
+        return static_cast<int>(rgb[i]) - static_cast<int>(rgb[i + 1]);
+    };
+    EXPECT_GT(redness(hit, 2, 2), redness(before, 2, 2) + 60);
+    EXPECT_LT(std::abs(redness(hit, kWidth / 2, kHeight * 3 / 4) -
+                       redness(before, kWidth / 2, kHeight * 3 / 4)),
+              12);
+    h.frames(60); // half a second later it is gone
+    h.frame(true);
+    EXPECT_LT(redness(readWindow(), 2, 2), redness(before, 2, 2) + 12);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The real level through the game's own frame function at the frame rates players' machines run
 // it at, unthrottled: the cub must walk, jump, fall and push the same from 20 to 2000 frames per
 // second, and a hitch must not throw it.
+#include "app/Cowboy.h"
 #include "app/LevelLayout.h"
 #include "physics/Camera.h"
 #include "physics/Physx.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -256,6 +258,56 @@ TEST_F(FrameRates, MarkersAndFoodTurnThreeRadiansASecondAtEveryRate) {
                 EXPECT_NEAR(h.level->markerMatrices[4][col][row], wantedMarker[col][row], 1e-4f);
             }
         }
+    }
+}
+
+glm::vec3 cowboyHurtBoxCentre(const GameHarness& h) {
+    const btVector3& o = h.game->physx->movingHazardTrigger->getWorldTransform().getOrigin();
+    return glm::vec3(o.x(), o.y(), o.z());
+}
+
+TEST_F(FrameRates, TheCowboyWalksTheSamePaceWithHisHurtBoxOnHimAtEveryRate) {
+    GameHarness h;
+    // Where he stands after three seconds at 60 frames per second: every rate must agree.
+    std::optional<float> at60;
+    const float oneStepOfWalk = Cowboy::kWalkSpeed * GameHarness::kStep;
+    for (float fps : {60.0f, 20.0f, 30.0f, 144.0f, 240.0f, 500.0f, 1000.0f, 2000.0f}) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        h.tap(GLFW_KEY_F2); // he starts at home, on a fresh step clock
+        h.frameTime = 1.0f / fps;
+        float worst = 0.0f;
+        for (int f = 0; f < framesFor(h, 3.0f); ++f) {
+            h.frame();
+            const glm::vec3 drawn(h.level->run.cowboyMatrix()[3]);
+            const glm::vec3 box = cowboyHurtBoxCentre(h);
+            // The box stands where his newest step put him; he is drawn at most one step behind.
+            worst = std::max(worst, glm::length(glm::vec2(box.x - drawn.x, box.z - drawn.z)));
+            EXPECT_NEAR(box.y, 12.0f, 1e-4f);
+        }
+        EXPECT_LE(worst, oneStepOfWalk + 1e-4f);
+        const float x = h.level->run.cowboy.position.x;
+        if (!at60) {
+            at60 = x;
+        }
+        EXPECT_NEAR(x, *at60, oneStepOfWalk + 1e-4f);
+        EXPECT_GE(x, Cowboy::kFarX - 1e-4f);
+        EXPECT_LE(x, Cowboy::kHomeX + 1e-4f);
+    }
+}
+
+TEST_F(FrameRates, BelowOneFramePerSecondTheCowboyWalksAsFarAsTheCub) {
+    GameHarness h;
+    h.frames(60);
+    for (float seconds : {1.0f, 1.5f, 4.0f}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s frames");
+        h.tap(GLFW_KEY_F2);
+        h.frame();
+        const float before = h.level->run.cowboy.position.x;
+        h.frameOf(seconds);
+        // The frame runs as many fixed steps as the cub gets, the most a frame may take.
+        EXPECT_NEAR(before - h.level->run.cowboy.position.x,
+                    kMaxStepsPerFrame * GameHarness::kStep * Cowboy::kWalkSpeed, 1e-4f);
+        EXPECT_NEAR(cowboyHurtBoxCentre(h).x, h.level->run.cowboy.position.x, 1e-5f);
     }
 }
 

@@ -49,6 +49,7 @@ TEST_F(Playthrough, TwoHazardsLoseTheGame) {
     EXPECT_TRUE(h.status().frozen);
     EXPECT_EQ(h.game->camera->position, glm::vec3(-6.0f, -10.0f, -10.0f));
     EXPECT_TRUE(h.level->sounds.lose.playing());
+    EXPECT_EQ(h.status().lossCause, LossCause::Hazard);
 }
 
 TEST_F(Playthrough, WalkingOffAnEdgeLosesWithLifeUnchanged) {
@@ -62,6 +63,8 @@ TEST_F(Playthrough, WalkingOffAnEdgeLosesWithLifeUnchanged) {
     EXPECT_EQ(h.status().outcome, Outcome::Lost);
     EXPECT_EQ(h.status().life, 100);
     EXPECT_TRUE(h.status().frozen);
+    EXPECT_EQ(h.status().lossCause, LossCause::Fell);
+    EXPECT_FALSE(h.level->sounds.cues.playing()); // a fall costs no life: no hurt sound
 }
 
 // Down the side branch, straight through hazard 12 (costs 60 once), on to food 0.
@@ -109,9 +112,24 @@ TEST_F(Playthrough, TheCowboyCosts90WhenHeCatchesTheCubAndNotAgainWithinTwoSecon
     }
     ASSERT_GE(caughtAt, 0) << "the cowboy never reached the cub";
     EXPECT_EQ(h.status().life, 10);
+    EXPECT_TRUE(h.level->sounds.cues.playing());
+    EXPECT_GT(h.level->run.lifeFeedback.flash, 0.5f);
     h.frames(110); // just under two seconds, standing on his beat
     EXPECT_EQ(h.status().life, 10);
     EXPECT_EQ(h.status().outcome, Outcome::Playing);
+}
+
+TEST_F(Playthrough, CaughtByTheCowboyAtLowLifeTheBoardBlamesHim) {
+    GameHarness& h = *harness;
+    h.status().life = 80;
+    h.frame();
+    h.walkRoute("cowboy"); // he may catch the cub before it gets there
+    for (int f = 0; f < 600 && h.status().outcome == Outcome::Playing; ++f) {
+        h.frame();
+    }
+    EXPECT_EQ(h.status().outcome, Outcome::Lost);
+    EXPECT_EQ(h.status().life, 0);
+    EXPECT_EQ(h.status().lossCause, LossCause::Cowboy);
 }
 
 TEST_F(Playthrough, PushingARockSlowsTheCubByItsMass) {
@@ -186,6 +204,10 @@ TEST_F(Playthrough, RestartPutsBackWhatAGameChanges) {
     EXPECT_TRUE(h.game->input.muted);
     EXPECT_EQ(h.game->input.volume, 0.3f);
     EXPECT_EQ(h.game->physx->status, &h.status());
+    // Full life again is a new game, not a meal: no glow, no trail, no lost-game reason.
+    EXPECT_EQ(h.level->run.lifeFeedback.glow, 0.0f);
+    EXPECT_EQ(h.level->run.lifeFeedback.trail, 1.0f);
+    EXPECT_EQ(h.status().lossCause, LossCause::None);
 }
 
 TEST_F(Playthrough, ACubBelowTheLevelLosesEvenWhilePaused) {
@@ -223,7 +245,8 @@ TEST_F(Playthrough, EnterAfterAFallRestartsWithBodiesAndCowboyBackInPlace) {
     EXPECT_FALSE(h.status().frozen);
     EXPECT_GT(h.cubPosition().y, 11.0f);
     EXPECT_TRUE(h.level->sounds.music.playing()); // back, though it was never muted
-    EXPECT_EQ(h.level->run.cowboy.track.x, Cowboy::startTrack().x + 10.0f * GameHarness::kStep);
+    EXPECT_NEAR(h.level->run.cowboy.position.x,
+                Cowboy::kHomeX - Cowboy::kWalkSpeed * GameHarness::kStep, 1e-5f);
     EXPECT_FALSE(h.level->run.cowboy.returning);
     EXPECT_FALSE(h.game->camera->overlayView);
     // The crates were built where they stand: after the reset they are within a step of there.

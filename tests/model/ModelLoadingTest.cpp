@@ -304,3 +304,34 @@ TEST_F(ModelLoadingTest, ImagesTooLargeOrNotInRegularFilesAreRefusedBeforeDecodi
             << images[i];
     }
 }
+
+TEST_F(ModelLoadingTest, AMaterialsGlowComesFromItsEmissiveColourWithinBounds) {
+    // One triangle per material, as the level's way marks are written.
+    struct Case {
+        const char* material;
+        const char* keLine; // "" for none
+        glm::vec3 emissive;
+    };
+    const Case cases[] = {{"lantern", "Ke 2.5 1.5 0.25", {2.5f, 1.5f, 0.25f}},
+                          {"plain", "", {0.0f, 0.0f, 0.0f}},
+                          {"blinding", "Ke 1e30 -5 0.5", {4.0f, 0.0f, 0.5f}}};
+    std::string obj = "mtllib glow.mtl\n";
+    std::string mtl;
+    int base = 1;
+    for (const Case& c : cases) {
+        obj += std::string("o ") + c.material + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\n" +
+               "vt 0 1\nusemtl " + c.material + "\nf " + std::to_string(base) + "/" +
+               std::to_string(base) + " " + std::to_string(base + 1) + "/" +
+               std::to_string(base + 1) + " " + std::to_string(base + 2) + "/" +
+               std::to_string(base + 2) + "\n";
+        base += 3;
+        mtl += std::string("newmtl ") + c.material + "\nKd 1 1 1\n" + c.keLine + "\n";
+    }
+    dir.write("glow.mtl", mtl);
+    CaptureStdout quiet;
+    Model model(dir.write("glow.obj", obj));
+    ASSERT_EQ(model.meshes.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(model.meshes[i].emissive, cases[i].emissive) << cases[i].material;
+    }
+}

@@ -51,6 +51,30 @@ TEST_F(Triggers, AHazardAtLowLifeEndsTheGame) {
     EXPECT_EQ(world.status.outcome, Outcome::Lost);
 }
 
+TEST_F(Triggers, TheLossRemembersWhatTookTheLastLife) {
+    struct Case {
+        TriggerKind kind;
+        int32_t life;
+        LossCause cause;
+    };
+    for (const Case& c : {Case{TriggerKind::Hazard, 100, LossCause::None},
+                          Case{TriggerKind::Hazard, 60, LossCause::Hazard},
+                          Case{TriggerKind::MovingHazard, 100, LossCause::None},
+                          Case{TriggerKind::MovingHazard, 90, LossCause::Cowboy}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        world.status = GameStatus{};
+        world.status.life = c.life;
+        report(trigger(c.kind), 5.0f);
+        EXPECT_EQ(world.status.lossCause, c.cause);
+        EXPECT_EQ(world.status.outcome,
+                  c.cause == LossCause::None ? Outcome::Playing : Outcome::Lost);
+    }
+    // A game already lost keeps its first cause.
+    world.status.frozen = false;
+    report(trigger(TriggerKind::Hazard), 5.0f);
+    EXPECT_EQ(world.status.lossCause, LossCause::Cowboy);
+}
+
 TEST_F(Triggers, FoodHealsUpToFullOnlyWhenHurtAndHidesOnALaterVisit) {
     const glm::vec3 at(3.0f, 1.0f, 2.0f);
     const btCollisionObject* food = trigger(TriggerKind::Food, at);

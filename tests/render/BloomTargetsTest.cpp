@@ -149,3 +149,33 @@ TEST_F(Bloom, ANothingFrameCompositesTheClearedGreyUnderTheExposureCurve) {
     EXPECT_NEAR(windowRed(10, 50), expected, 2.0f / 255.0f);
     BloomTargets::unbind();
 }
+
+TEST_F(Bloom, AHitFlashesTheEdgesRedAndLeavesTheMiddleClear) {
+    struct Case {
+        float flash;
+        bool redCorners;
+    };
+    for (const Case& c : {Case{0.0f, false}, Case{0.5f, true}, Case{1.0f, true}}) {
+        SCOPED_TRACE(c.flash);
+        glClearColor(0, 0, 0, 0);
+        targets.bindForScene();
+        drawSquare(targets, glm::vec3(0.3f), glm::vec3(0.0f), 1.0f); // a plain grey scene
+        BloomTargets::unbind();
+        final.use();
+        final.setFloat("hurtFlash", c.flash);
+        targets.blurAndComposite(blur, final);
+        const glm::vec4 middle = readPixel(0, 0, kSize / 2, kSize / 2);
+        const glm::vec4 corner = readPixel(0, 0, 1, 1);
+        // The middle, where the cub is, keeps its colour whatever the flash.
+        EXPECT_NEAR(middle.r, middle.g, 1.5f / 255.0f);
+        EXPECT_NEAR(middle.g, middle.b, 1.5f / 255.0f);
+        if (c.redCorners) {
+            EXPECT_GT(corner.r, corner.g + 0.2f * c.flash);
+        } else {
+            EXPECT_NEAR(corner.r, corner.g, 1.5f / 255.0f);
+        }
+        BloomTargets::unbind();
+    }
+    final.use();
+    final.setFloat("hurtFlash", 0.0f);
+}

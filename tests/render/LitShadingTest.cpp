@@ -12,6 +12,7 @@
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -101,6 +102,54 @@ TEST_F(LitShading, ANormalMapReshadesAFlatWall) {
     glDeleteTextures(1, &grey);
     glDeleteTextures(1, &flatMap);
     glDeleteTextures(1, &tiltedRight);
+}
+
+TEST_F(LitShading, AnEmissiveMaterialShinesWhereNoLampReachesAndGlows) {
+    SceneRig rig(kWidth, kHeight);
+    // Far below the level, out of every lamp's reach.
+    const glm::vec3 centre(0.0f, -60.0f, 0.0f);
+    rig.lookFrom(centre + glm::vec3(0.0f, 0.0f, 3.0f), centre);
+    StaticGeometry wall(quad(centre, {3, 0, 0}, {0, 3, 0}));
+    const GLuint grey = solidTexture(120, 120, 120);
+    ShadowMap shadowMap;
+    shadowMap.mapWidth = shadowMap.mapHeight = 16;
+    shadowMap.createShadowMap(0.0f, 100.0f);
+    ColourTarget target(kWidth, kHeight);
+    for (const char* name : {"multipleLight", "multipleLightShadow"}) {
+        SCOPED_TRACE(name);
+        const bool shadowed = std::string(name) == "multipleLightShadow";
+        Shader shader = loadGameShader(name);
+        shader.setInt("texture_diffuse1", 0);
+        if (shadowed) {
+            shader.setInt("depthMap", 1);
+        }
+        const glm::ivec2 middle = rig.pixelOf(centre);
+        auto render = [&](const glm::vec3& emissive) {
+            target.bind();
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (shadowed) {
+                rig.renderer.setupShadowedLighting(shader, centre + glm::vec3(0, 40, 0), false,
+                                                   100.0f, shadowMap);
+            } else {
+                rig.renderer.setupLighting(shader);
+            }
+            shader.setVec3("brightness", glm::vec3(0.0f));
+            shader.setVec3("emissive", emissive);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, grey);
+            shader.setMat4("model", glm::mat4(1.0f));
+            wall.draw();
+            return red(target.pixels(), middle);
+        };
+        EXPECT_LT(render(glm::vec3(0.0f)), 8); // dark without its own light
+        const int dim = render(glm::vec3(0.5f));
+        EXPECT_NEAR(dim, 0.5 * 120, 8); // its own colour times the glow
+        EXPECT_GT(render(glm::vec3(2.0f)), 200);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        shader.destroy();
+    }
+    glDeleteTextures(1, &grey);
 }
 
 TEST_F(LitShading, ASkinnedColumnBendsWhenItsUpperBoneTurns) {

@@ -243,13 +243,13 @@ TEST_F(ShaderPrograms, MeshSamplersAndFixedUnitsExistWhereTheFrameSetsThem) {
     };
     const Expect table[] = {
         {"basic", {"diffuse", "specular"}},
-        {"multipleLight", {"texture_diffuse1", "texture_specular1", "model"}},
+        {"multipleLight", {"texture_diffuse1", "texture_specular1", "model", "emissive"}},
         {"multipleLightsNormalMap", {"texture_diffuse1", "normalMap", "model"}},
-        {"multipleLightShadow", {"texture_diffuse1", "depthMap", "model"}},
+        {"multipleLightShadow", {"texture_diffuse1", "depthMap", "model", "emissive"}},
         {"multipleLightShadowBones", {"texture_diffuse1", "depthMap", "model", "bones[99]"}},
         {"Test", {"texture_diffuse1", "depthMap", "normalMap", "model"}},
         {"blur", {"image", "horizontal"}},
-        {"bloom_final", {"scene", "bloomBlur", "exposure"}},
+        {"bloom_final", {"scene", "bloomBlur", "exposure", "hurtFlash"}},
         {"hud", {"guiTexture"}},
     };
     for (const Expect& e : table) {

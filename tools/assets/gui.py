@@ -52,6 +52,31 @@ def board_mesh():
     return m
 
 
+# Why the game was lost, on a plaque across the game-over board between title and hint.
+LOSS_REASONS = [("gameOverFell", "You fell off the path"),
+                ("gameOverHazard", "A hidden hazard hurt you"),
+                ("gameOverCowboy", "The cowboy caught you")]
+
+
+def reason_plaque(text, w=512, h=48):
+    img = np.zeros((h, w, 3)) + np.array([0.09, 0.07, 0.05])
+    img[:2] = img[-2:] = np.array([0.45, 0.30, 0.16])
+    mask = text_mask(text, w - 16, h - 8, 28)
+    region = img[4:4 + mask.shape[0], 8:8 + mask.shape[1]]
+    region[:] = region * (1 - mask[..., None]) + np.array([1.0, 0.62, 0.35]) * mask[..., None]
+    return img
+
+
+def reason_mesh():
+    """1.44 x 0.12, just in front of the board's face (local x = 0), in its free band below the
+    title; read from +x like the board."""
+    m = Mesh()
+    x, y0, y1, z = 0.004, -0.09, 0.03, 0.72
+    m.face_quad([(x, y0, z), (x, y0, -z), (x, y1, -z), (x, y1, z)],
+                [(0, 0), (1, 0), (1, 1), (0, 1)], (1, 0, 0))
+    return m
+
+
 def life_bar_mesh():
     """Flat bar: length 4 along local z from the anchor, 0.36 high, facing the eye (-x)."""
     m = Mesh()
@@ -102,6 +127,9 @@ def write_all(root):
                     (1.0, 0.85, 0.3), 62, title_size=34))
     write_obj(os.path.join(gdir, "gameOver.obj"), board_mesh(), "gameOver", {"diffuse": "gameOver.png"})
     write_obj(os.path.join(gdir, "Win.obj"), board_mesh(), "win", {"diffuse": "win.png"})
+    for name, text in LOSS_REASONS:
+        write_png(os.path.join(gdir, name + ".png"), reason_plaque(text))
+        write_obj(os.path.join(gdir, name + ".obj"), reason_mesh(), name, {"diffuse": name + ".png"})
     write_png(os.path.join(gdir, "lifeBar.png"), life_bar_texture())
     write_obj(os.path.join(gdir, "lifeBar.obj"), life_bar_mesh(), "lifeBar", {"diffuse": "lifeBar.png"})
     idir = os.path.join(root, "Assets", "img")

@@ -10,7 +10,7 @@ import numpy as np
 
 import textures as tx
 from levelconst import LIGHTS, SPAWN
-from meshlib import Mesh, icosphere, lumpy, rock_mesh, write_obj
+from meshlib import Mesh, icosphere, lumpy, rock_mesh, write_obj, write_obj_parts
 from pngio import write_png
 
 CELL = 0.5
@@ -25,6 +25,7 @@ ALCOVE_X = 5.5  # the back of the alcove in the room's west wall, 2.5 from the l
 ROOM_RECTS = [(7.5, 25.5, -15.5, 2.5), (ALCOVE_X, 7.5, -6.0, -2.0)]
 PLATEAU_Y = 15.1
 PLATEAU_RECTS = [(-7.5, 5.0, 24.5, 37.5)]
+PALE_FLOORS = ("FloorRoom", "Path03")  # the room, and the climb with the plateau
 
 # Descent from the hall to the room along +x: heights by x (piecewise linear).
 DESCENT_X = [(-0.5, 12.0), (5.1, 9.8), (7.5, 8.5)]
@@ -80,8 +81,14 @@ def in_rects(x, z, rects):
     return any(x0 <= x <= x1 and z0 <= z <= z1 for x0, x1, z0, z1 in rects)
 
 
+# Every floor edge that got a skirt, as (p0, p1, outward x z): filled while the floors are built,
+# read when the edges are marked.
+FLOOR_EDGES = []
+
+
 def skirt(mesh, p0, p1, outward, uv_scale=0.35):
     """A vertical cliff face hanging below a floor edge (its own vertices: hard edge)."""
+    FLOOR_EDGES.append((tuple(p0), tuple(p1), (float(outward[0]), float(outward[1]))))
     d = SKIRT_DEPTH
     q0 = (p0[0], p0[1] - d, p0[2])
     q1 = (p1[0], p1[1] - d, p1[2])
@@ -212,6 +219,7 @@ def climb_sections():
 
 
 def build_floors():
+    FLOOR_EDGES.clear()
     floors = {}
     hall_seam = lambda x, z, h: DESCENT_X[0][0] <= x <= DESCENT_X[-1][0] and \
         DESCENT_Z[1] <= z <= DESCENT_Z[0] and abs(descent_height(x) - h) < 0.02
@@ -541,12 +549,26 @@ def fence(floors):
         [(2.38, -20.0), (2.38, -27.0)],
         [(-7.38, 31.5), (-7.38, 36.0)]]  # the plateau's west rim
     corners = climb_corners()
-    for seg in (1, 2):  # the climb's outer (east) edge on its first two ramps
-        (l0, r0, _), (l1, r1, _) = corners[seg], corners[seg + 1]
-        a = r0 + (l0 - r0) * 0.03 + (r1 - r0) * 0.12
-        b = r0 + (l0 - r0) * 0.03 + (r1 - r0) * 0.88
-        runs.append([tuple(a), tuple(b)])
-    for run in runs:
+
+    def climb_edge(side, first, last, start_gap=0.0, end_gap=0.0):
+        """One side of the climb (0: the corners' first point, 1: their second) from corner
+        `first` to corner `last`, just inside the edge, cut short at its ends by the gaps."""
+        pts = [c[side] + (c[1 - side] - c[side]) * 0.03 for c in corners[first:last + 1]]
+        if start_gap:
+            pts[0] = pts[0] + (pts[1] - pts[0]) / np.linalg.norm(pts[1] - pts[0]) * start_gap
+        if end_gap:
+            pts[-1] = pts[-1] + (pts[-2] - pts[-1]) / np.linalg.norm(pts[-2] - pts[-1]) * end_gap
+        return [tuple(p) for p in pts]
+    # The climb's outer (east) edge on its first two ramps keeps the tall fence; every other
+    # open side of the climb, the narrowest way over the drop, gets a low rail, from the room's
+    # doorway to the plateau's.
+    last = len(corners) - 1
+    runs.append(climb_edge(1, 1, 3))
+    low_runs = [climb_edge(1, 0, 1, start_gap=0.15, end_gap=0.12),
+                climb_edge(1, 3, last, start_gap=0.12, end_gap=0.15),
+                climb_edge(0, 0, last, start_gap=0.15, end_gap=0.15)]
+    for run, post, rails in [(r, 0.8, (0.3, 0.65)) for r in runs] + \
+            [(r, 0.45, (0.36,)) for r in low_runs]:
         pts = []
         for a, b in zip(run, run[1:]):
             n = max(1, int(math.ceil(math.dist(a, b) / 1.0)))
@@ -558,12 +580,96 @@ def fence(floors):
             h = floors.height(x, z)
             if h is None:
                 raise ValueError("fence post off the floor at %.2f %.2f" % (x, z))
-            beam(m, (x, h - 0.2, z), (x, h + 0.8, z), 0.1, 0.1, uv_scale=1.2)
+            beam(m, (x, h - 0.2, z), (x, h + post, z), 0.1, 0.1, uv_scale=1.2)
             tops.append((x, h, z))
         for a, b in zip(tops, tops[1:]):
-            for dy in (0.3, 0.65):
+            for dy in rails:
                 beam(m, (a[0], a[1] + dy, a[2]), (b[0], b[1] + dy, b[2]), 0.05, 0.12, uv_scale=1.2)
     return m
+
+
+def near_polyline(x, z, polys, reach):
+    for poly in polys:
+        for a, b in zip(poly, poly[1:]):
+            a, b, q = np.array(a, float), np.array(b, float), np.array((x, z))
+            t = np.clip(np.dot(q - a, b - a) / max(np.dot(b - a, b - a), 1e-12), 0, 1)
+            if np.linalg.norm(a + (b - a) * t - q) < reach:
+                return True
+    return False
+
+
+def open_edges(wall_polys):
+    """The floor edges with no wall standing on them: where the way drops into the cavern."""
+    edges = []
+    for p0, p1, out in FLOOR_EDGES:
+        mx, mz = (p0[0] + p1[0]) / 2, (p0[2] + p1[2]) / 2
+        if not near_polyline(mx, mz, wall_polys, 0.45):
+            edges.append((p0, p1, out))
+    return edges
+
+
+# The way from the foot of the ramp through the room, up the climb and across the plateau (the
+# mother route's own points, clear of every hazard), marked by glowing studs in the floor.
+WAY = [(8.5, -12.0), (8.3, -7.4), (9.8, 1.5), (9.5, 4.5), (14.5, 9.0), (15.5, 16.0), (9.2, 21.0),
+       (3.0, 21.5), (3.0, 24.5), (3.2, 30.5), (1.2, 31.6)]
+WAY_STEP = 1.6
+# Lanterns that show the way: at the climb's foot (on the end of the room's north wall), at its
+# high bend and where it reaches the plateau. (x, z, height above the floor)
+WAY_LANTERNS = [(11.65, 2.35, 1.9), (17.25, 16.3, 1.6), (5.05, 23.9, 1.6)]
+# Dim lanterns in the room's far corners, so its floor and corners read.
+CORNER_LANTERNS = [(7.8, -15.2, 2.2), (25.2, -15.2, 2.2), (25.2, 2.2, 2.2), (19.0, 2.2, 2.2)]
+
+
+def way_marks(floors, wall_polys):
+    """Decoration that marks the way, drawn unlit-bright by its own glow: lit rims and pale edge
+    stones along every open edge, studs along the way to the mother and lanterns. No collision."""
+    rim, stones, studs, glass, iron = Mesh(), Mesh(), Mesh(), Mesh(), Mesh()
+    up = np.array([0.0, 1.0, 0.0])
+    rng = np.random.default_rng(17)
+    for p0, p1, out in open_edges(wall_polys):
+        a, b = np.array(p0, float), np.array(p1, float)
+        inward = -np.array([out[0], 0.0, out[1]])
+        # A lit rim: a thin glowing band on the floor right at the edge.
+        lift = np.array([0.0, 0.012, 0.0])
+        quad = [a + lift + inward * 0.02, b + lift + inward * 0.02, b + lift + inward * 0.075,
+                a + lift + inward * 0.075]
+        rim.face_quad(quad, [(0, 0), (1, 0), (1, 1), (0, 1)], up)
+        # Edge stones a hand inside it.
+        length = float(np.linalg.norm(b - a))
+        n = max(1, int(round(length / 0.5)))
+        for k in range(n):
+            c = a + (b - a) * (k + 0.5) / n + inward * (0.16 + 0.04 * rng.random())
+            r = 0.06 + 0.03 * rng.random()
+            stones.append(rock_mesh((c[0], c[1] + 0.02, c[2]), (r, r * 0.7, r * 1.1),
+                                    seed=300 + len(stones.pos) % 97, subdiv=0, amount=0.25,
+                                    uv_scale=2.0, flat_bottom=c[1] - 0.01))
+    for a, b in zip(WAY, WAY[1:]):
+        a, b = np.array(a, float), np.array(b, float)
+        n = max(1, int(round(np.linalg.norm(b - a) / WAY_STEP)))
+        for k in range(n):
+            x, z = a + (b - a) * k / n
+            h = floors.height(x, z)
+            if h is None:
+                raise ValueError("way stud off the floor at %.2f %.2f" % (x, z))
+            stud = rock_mesh((x, h + 0.005, z), (0.085, 0.03, 0.085), seed=5, subdiv=0, amount=0.0,
+                             uv_scale=4.0, flat_bottom=h + 0.003)
+            studs.append(stud)
+    for (x, z, height), bright in [(l, True) for l in WAY_LANTERNS] + \
+            [(l, False) for l in CORNER_LANTERNS]:
+        h = ground(floors, x, z, ROOM_Y)
+        y = h + height
+        r = 0.18 if bright else 0.14
+        globe = rock_mesh((x, y, z), (r, r * 1.3, r), seed=1, subdiv=1, amount=0.0, uv_scale=3.0)
+        glass.append(globe)
+        beam(iron, (x, y + r * 1.3 - 0.03, z), (x, y + r * 1.3 + 0.05, z), 0.3, 0.3, uv_scale=2.0)
+        beam(iron, (x, y - r * 1.3 - 0.03, z), (x, y - r * 1.3 + 0.02, z), 0.2, 0.2, uv_scale=2.0)
+        if bright:  # a post down to the floor
+            beam(iron, (x, h - 0.1, z), (x, y - r * 1.3, z), 0.07, 0.07, uv_scale=2.0)
+    return [("wayGlass", glass, "wayGlow.png", 0.3, (2.6, 2.6, 2.6)),
+            ("wayStud", studs, "wayGlow.png", 0.3, (1.7, 1.7, 1.7)),
+            ("edgeRim", rim, "edgeRim.png", 0.1, (1.25, 1.25, 1.25)),
+            ("edgeStone", stones, "edgeStone.png", 0.2, (0.3, 0.3, 0.3)),
+            ("wayIron", iron, "wayIron.png", 0.5, (0.0, 0.0, 0.0))]
 
 
 BOXES = [(-5.8, HALL_Y, -11.3), (-4.9, HALL_Y, -11.25), (18.0, ROOM_Y, 1.5), (23.0, ROOM_Y, -11.4)]
@@ -651,6 +757,19 @@ def lamp_atlas(size=128):
     return img
 
 
+def way_glow_texture(size=32):
+    """Warm lantern light, white-hot in the middle of the texture, amber at its edges."""
+    v = np.abs(np.linspace(-1, 1, size))
+    t = np.clip(np.maximum(v[:, None], v[None, :]) * 1.2, 0, 1)[..., None]
+    return np.array([1.0, 0.9, 0.66]) * (1 - t) + np.array([0.85, 0.5, 0.16]) * t
+
+
+def edge_stone_texture(size=64):
+    """Pale limestone, so the stones at the edges stand out against the dark drop."""
+    n = tx.fbm(size, 8, 3, 77)[..., None]
+    return np.clip(np.array([0.78, 0.76, 0.70]) * (0.8 + 0.3 * n), 0, 1)
+
+
 def atlas2(left, right):
     size = left.shape[0]
     img = np.array(left)
@@ -666,10 +785,18 @@ def write_all(root):
         fs.add(m)
 
     os.makedirs(out("Models", "Floor"), exist_ok=True)
-    write_png(out("Models", "Floor", "mineFloor.png"), tx.dirt(512))
+    dirt = tx.dirt(512)
+    write_png(out("Models", "Floor", "mineFloor.png"), dirt)
+    # The room, the climb and the plateau lie far from the lamps: a paler floor there that
+    # gives off a little light of its own.
+    write_png(out("Models", "Floor", "mineFloorPale.png"), np.clip(dirt * 1.2 + 0.03, 0, 1))
     for name, mesh in floors.items():
-        write_obj(out("Models", "Floor", name + ".obj"), mesh, "mineFloor",
-                  {"diffuse": "mineFloor.png"}, ks=0.1)
+        if name in PALE_FLOORS:
+            write_obj(out("Models", "Floor", name + ".obj"), mesh, "mineFloorPale",
+                      {"diffuse": "mineFloorPale.png"}, ks=0.1, ke=(0.1, 0.1, 0.1))
+        else:
+            write_obj(out("Models", "Floor", name + ".obj"), mesh, "mineFloor",
+                      {"diffuse": "mineFloor.png"}, ks=0.1)
 
     rock_d, _, rock_n = tx.rock(512, 1)
     # Chains of walls that meet end to end, each cut into the level's wall models at corners.
@@ -696,6 +823,7 @@ def write_all(root):
     for poly, pieces, seed in chains:
         meshes.update(wall_chain(poly, pieces, fs, seed))
     meshes["Wall06"].append(meshes.pop("Wall06b"))
+    wall_polys = [poly for poly, _, _ in chains]
     inside = [p for m in list(meshes.values()) + list(floors.values()) for p in m.pos]
     inside += [(x, y + 1.5, z) for x, y, z in LIGHTS] + BOARD_SPACE
     meshes["Wall02"].append(cavern(inside))
@@ -719,6 +847,13 @@ def write_all(root):
     os.makedirs(ldir, exist_ok=True)
     write_png(os.path.join(ldir, "lamp.png"), lamp_atlas(128))
     write_obj(os.path.join(ldir, "MultipleLights.obj"), lamps(), "lamp", {"diffuse": "lamp.png"}, ks=0.8)
+    write_png(os.path.join(ldir, "wayGlow.png"), way_glow_texture())
+    write_png(os.path.join(ldir, "edgeRim.png"), np.full((8, 8, 3), (0.62, 0.78, 0.86)))
+    write_png(os.path.join(ldir, "edgeStone.png"), edge_stone_texture())
+    write_png(os.path.join(ldir, "wayIron.png"), tx.rust(64, 39) * 0.6)
+    write_obj_parts(os.path.join(ldir, "wayMarks.obj"),
+                    [(name, mesh, {"diffuse": tex}, ks, ke)
+                     for name, mesh, tex, ks, ke in way_marks(fs, wall_polys)])
 
     cdir = out("Models", "Single Elements", "Container")
     os.makedirs(cdir, exist_ok=True)

@@ -88,8 +88,9 @@ class Mesh:
         return p.min(axis=0), p.max(axis=0)
 
 
-def write_obj(path, mesh, material, textures, ks=0.2, ns=32.0):
-    """Write one mesh with one material. textures: dict with 'diffuse', optional 'specular', 'normal'."""
+def write_obj(path, mesh, material, textures, ks=0.2, ns=32.0, ke=None):
+    """Write one mesh with one material. textures: dict with 'diffuse', optional 'specular', 'normal';
+    ke: the material's emissive colour, if it glows."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     base = os.path.splitext(os.path.basename(path))[0]
     mtl = base + ".mtl"
@@ -107,10 +108,41 @@ def write_obj(path, mesh, material, textures, ks=0.2, ns=32.0):
     m = ["# Oskra mine material", "newmtl %s" % material, "Ns %.1f" % ns, "Ka 1.000 1.000 1.000",
          "Kd 1.000 1.000 1.000", "Ks %.3f %.3f %.3f" % (ks, ks, ks), "d 1.0", "illum 2",
          "map_Kd %s" % textures["diffuse"]]
+    if ke is not None:
+        m.insert(5, "Ke %.3f %.3f %.3f" % tuple(ke))
     if "specular" in textures:
         m.append("map_Ks %s" % textures["specular"])
     if "normal" in textures:
         m.append("map_Bump -bm 1.000000 %s" % textures["normal"])
+    with open(os.path.join(os.path.dirname(path), mtl), "w") as f:
+        f.write("\n".join(m) + "\n")
+
+
+def write_obj_parts(path, parts):
+    """Write several meshes, one material each, as separate objects in one file.
+    parts: [(name, mesh, textures, ks, ke)], ke the material's emissive colour (Ke)."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    base = os.path.splitext(os.path.basename(path))[0]
+    mtl = base + ".mtl"
+    lines = ["# Oskra mine asset, written by tools/assets", "mtllib %s" % mtl]
+    m = ["# Oskra mine material"]
+    offset = 0
+    for name, mesh, textures, ks, ke in parts:
+        vn = mesh.normals()
+        lines += ["o %s" % name]
+        lines += ["v %.5f %.5f %.5f" % p for p in mesh.pos]
+        lines += ["vt %.5f %.5f" % t for t in mesh.uv]
+        lines += ["vn %.4f %.4f %.4f" % tuple(n) for n in vn]
+        lines += ["usemtl %s" % name, "s 1" if mesh.smooth else "s off"]
+        for a, b, c in mesh.tris:
+            a, b, c = a + 1 + offset, b + 1 + offset, c + 1 + offset
+            lines.append("f %d/%d/%d %d/%d/%d %d/%d/%d" % (a, a, a, b, b, b, c, c, c))
+        offset += len(mesh.pos)
+        m += ["newmtl %s" % name, "Ns 32.0", "Ka 1.000 1.000 1.000", "Kd 1.000 1.000 1.000",
+              "Ks %.3f %.3f %.3f" % (ks, ks, ks), "Ke %.3f %.3f %.3f" % tuple(ke), "d 1.0",
+              "illum 2", "map_Kd %s" % textures["diffuse"]]
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
     with open(os.path.join(os.path.dirname(path), mtl), "w") as f:
         f.write("\n".join(m) + "\n")
 

@@ -116,6 +116,25 @@ def lose_jingle():
     return jingle(notes, 2.6)
 
 
+def hurt(seconds=0.35):
+    """A short blow: a falling thump under a burst of rough noise."""
+    n = int(seconds * RATE)
+    d = np.arange(n) / RATE
+    rng = np.random.default_rng(3)
+    attack = np.minimum(d / 0.004, 1)
+    sweep = np.cumsum(170 * np.exp(-d * 6) + 70) / RATE
+    thump = np.sin(2 * np.pi * sweep) * np.exp(-d * 11)
+    grit = circular_noise(n, rng, 200, 2500) * np.exp(-d * 28)
+    x = attack * (0.9 * thump + 0.45 * grit)
+    return x / np.abs(x).max() * 0.85
+
+
+def eat_cue():
+    """A soft rising pair of notes: life given back."""
+    notes = [(0.0, 587.33, 0.35), (0.09, 880.0, 0.45)]
+    return jingle(notes, 0.55) * 0.6
+
+
 def write_all(root):
     sdir = os.path.join(root, "Assets", "sounds")
     os.makedirs(sdir, exist_ok=True)
@@ -124,6 +143,8 @@ def write_all(root):
         encode(snore(), os.path.join(sdir, "snore.mp3"), tmp, kbps=64)
         encode(win_jingle(), os.path.join(sdir, "win.mp3"), tmp, ["reverb", "40"], kbps=64)
         encode(lose_jingle(), os.path.join(sdir, "lose.mp3"), tmp, ["reverb", "40"], kbps=64)
+        encode(hurt(), os.path.join(sdir, "hurt.mp3"), tmp, ["lowpass", "4000"], kbps=64)
+        encode(eat_cue(), os.path.join(sdir, "eat.mp3"), tmp, ["reverb", "20"], kbps=64)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 // Plays the real game headless along the way to the mother and saves drawn frames as PNG
-// screenshots: the spawn, the ramp, the room and its lamp, the climb, the mother, the cowboy's
-// corridor and the side branch, the walls by the spawn and both outcome boards. Run it from the
-// repo root under Xvfb:
+// screenshots: the spawn, the ramp, the room, its lamp and its way out, the climb and its edges,
+// the mother, the cowboy's corridor and the side branch, the walls by the spawn, a hit and both
+// outcome boards. Run it from the repo root under Xvfb:
 //   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1600x900x24" build/oskra_capture OUT_DIR
 #include "HeadlessGame.h"
 #include "HiddenGlContext.h"
@@ -126,13 +126,14 @@ int main(int argc, char** argv) {
          10.0f},
         // Turned round in the room: the west wall's alcove round the lamp beside it.
         {"lamp", {}, {7.5f, -4.0f}, 4.0f},
+        // From the room's middle towards the way out north: the lit foot of the climb.
+        {"roomexit", {}, {9.5f, 3.0f}, 6.0f},
         // Halfway up the climb, looking on up the slope.
         {"climb", {mother[5], mother[6], mother[7], {15.0f, 12.0f}}, {15.5f, 17.0f}, 20.0f},
+        // At the climb's high bend, along its open edges towards the plateau.
+        {"climbedge", {mother[8]}, {9.2f, 21.0f}, 16.0f},
         // On the plateau, the mother asleep ahead.
-        {"mother",
-         {mother[8], mother[9], mother[10], mother[11], {3.1f, 27.5f}},
-         {-1.7f, 32.0f},
-         18.0f},
+        {"mother", {mother[9], mother[10], mother[11], {3.1f, 27.5f}}, {-1.7f, 32.0f}, 18.0f},
     };
     bool ok = tourViews(tour, toMother);
     tour.walkRoute({mother[12], mother[13], mother[14]});
@@ -155,6 +156,24 @@ int main(int argc, char** argv) {
     // Back at the start, the corner where the hall's walls meet the side branch's.
     tour.restart();
     ok = tourViews(tour, {{"walls", {{-7.2f, -16.2f}}, {-8.2f, -17.8f}, 8.0f}}) && ok;
+    // Into the hidden hazard at the hall's east end: the moment of the hit.
+    tour.restart();
+    const int lifeBefore = tour.status().life;
+    const glm::vec2 hazard0(-2.077f, -13.686f);
+    ok = tour.walkRoute({{-4.0f, -15.0f}}) && ok;
+    tour.keyEvent(GLFW_KEY_W, GLFW_PRESS);
+    for (int f = 0; f < 300 && tour.status().life == lifeBefore; ++f) {
+        tour.faceTowards(hazard0);
+        tour.frames(1);
+    }
+    tour.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+    if (tour.status().life < lifeBefore) {
+        tour.frames(3);
+        tour.shoot("hit");
+    } else {
+        std::cerr << "the cub did not reach the hazard\n";
+        ok = false;
+    }
     // Off the branch's open edge.
     tour.restart();
     tour.walkRoute(fall);
