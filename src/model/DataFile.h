@@ -10,6 +10,8 @@
 inline constexpr std::uint64_t kSettingsFileLimit = std::uint64_t(4) << 20;
 inline constexpr std::uint64_t kShaderFileLimit = std::uint64_t(4) << 20;
 inline constexpr std::uint64_t kImageFileLimit = std::uint64_t(64) << 20;
+// The music, the longest sound, is a few megabytes of MP3.
+inline constexpr std::uint64_t kSoundFileLimit = std::uint64_t(16) << 20;
 
 enum class DataFileState { Readable, Missing, Refused };
 
