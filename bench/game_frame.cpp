@@ -30,6 +30,7 @@
 #include <sstream>
 #include <stb/stb_image.h>
 #include <string>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -53,6 +54,37 @@ double processCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// CPU time of the processes the game started for its model imports: the import server, which is
+// still running, with the children it forked and waited for, and any child already waited for.
+double childrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    };
+    double total = ms(usage.ru_utime) + ms(usage.ru_stime);
+    std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    long pid = 0;
+    while (children >> pid) {
+        std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)),
+                         std::istreambuf_iterator<char>());
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i < 14; ++i) {
+            fields >> field;
+        }
+        double ticks = 0.0; // utime, stime, cutime, cstime
+        for (int i = 14; i <= 17; ++i) {
+            double value = 0.0;
+            fields >> value;
+            ticks += value;
+        }
+        total += ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return total;
 }
 
 // How long the process had run before main: the kernel's start stamp has 1/CLK_TCK resolution.
@@ -86,8 +118,9 @@ double residentMegabytes(const std::string& key) {
 // What start-up measured, kept for the benchmarks that report it.
 struct StartUp {
     double beforeMainMs = 0.0;
-    double setUpMs = 0.0; // main's entry to the first frame's start
-    double setUpCpuMs = 0.0;
+    double setUpMs = 0.0;             // main's entry to the first frame's start
+    double setUpCpuMs = 0.0;          // the game's own process
+    double importChildrenCpuMs = 0.0; // the child processes that imported the models
     double rawCpuMs = 0.0;
     double residentMb = 0.0;
     double peakResidentMb = 0.0;
@@ -199,11 +232,12 @@ void BM_StartUpAgainstRawImport(benchmark::State& state, const StartUp* s) {
     state.counters["setup_ms"] = s->setUpMs;
     state.counters["raw_ms"] = raw;
     state.counters["ratio"] = s->setUpMs / raw;
-    state.counters["cpu_ratio"] = s->setUpCpuMs / s->rawCpuMs;
+    state.counters["cpu_ratio"] = (s->setUpCpuMs + s->importChildrenCpuMs) / s->rawCpuMs;
     state.counters["models_ms"] = s->importModelsMs;
     state.counters["textures_ms"] = s->decodeTexturesMs;
     state.counters["sounds_ms"] = s->decodeSoundsMs;
     state.counters["setup_cpu_ms"] = s->setUpCpuMs;
+    state.counters["import_children_cpu_ms"] = s->importChildrenCpuMs;
     state.counters["raw_cpu_ms"] = s->rawCpuMs;
     state.counters["before_main_ms"] = s->beforeMainMs;
     state.SetLabel(std::to_string(s->models) + " models, " + std::to_string(s->textures) +
@@ -278,6 +312,7 @@ int main(int argc, char** argv) {
     game->setUpLevel(*level, false);
     startUp.setUpMs = millisecondsSince(entry);
     startUp.setUpCpuMs = processCpuMs() - cpuAtEntry;
+    startUp.importChildrenCpuMs = childrenCpuMs();
     std::cout.rdbuf(terminal);
     startUp.residentMb = residentMegabytes("VmRSS");
     startUp.peakResidentMb = residentMegabytes("VmHWM");

@@ -1,8 +1,11 @@
-// The model loaders' own code after import: the bytes describe an imported scene (meshes, faces,
-// bones with names, weights and offsets, a node tree, a first animation), which is saved in the
-// importer's own binary format and read back as the game reads a character and a level model.
-// Bone mapping, pose evaluation over a loop and collision cooking then run on whatever it holds:
-// names repeated or naming no node, weights past the vertices, NaN and infinite numbers.
+// The model loaders as the game runs them, through the same guarded import: the bytes describe an
+// imported scene (meshes, faces, bones with names, weights and offsets, a node tree, a first
+// animation), which is saved in the importer's own binary format and read back as the game reads
+// a character and a level model; an input starting with a byte of 0xF0 or more is instead a raw
+// model file. Faces past the vertex list reach the static loader's post-processing, which crashes
+// on them in the import child: a refused file. Bone mapping, pose evaluation over a loop and
+// collision cooking then run on whatever came back: names repeated or naming no node, weights past
+// the vertices, NaN and infinite numbers.
 #include "FuzzSupport.h"
 #include "model/AnimatedModel.h"
 #include "model/Model.h"
@@ -120,34 +123,24 @@ ScenePlan scene(Bytes& in) {
     }
     return plan;
 }
-// The static loader asks the importer for normals, tangents and joined vertices, whose steps trust
-// the faces: as the importer's readers do, keep only faces within their mesh.
-ScenePlan withFacesInRange(ScenePlan plan) {
-    for (MeshPlan& mesh : plan.meshes) {
-        std::vector<std::vector<unsigned int>> kept;
-        for (const std::vector<unsigned int>& face : mesh.faces) {
-            bool inside = true;
-            for (unsigned int index : face) {
-                inside = inside && index < mesh.positions.size();
-            }
-            if (inside) {
-                kept.push_back(face);
-            }
-        }
-        mesh.faces = kept;
-    }
-    return plan;
-}
+// Raw bytes as a model file of one of the formats the game's models come in: the importer's
+// readers parse them in the import child, where a crash, an abort or a runaway allocation is a
+// refused file and never reaches the fuzzer.
+const char* const kExtensions[] = {".dae", ".obj", ".fbx", ".assbin"};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     requireGlContext();
-    Bytes in(data, size);
-    const ScenePlan plan = scene(in);
-    const std::string path = scratchFolder() + "/scene.assbin";
-    const std::string staticPath = scratchFolder() + "/static.assbin";
-    if (!writeSceneFile(plan, path) || !writeSceneFile(withFacesInRange(plan), staticPath)) {
-        return 0;
+    std::string path;
+    if (size > 0 && data[0] >= 0xF0) {
+        // Raw mode: the rest of the input is the file.
+        path = writeInput(data + 1, size - 1, std::string("raw") + kExtensions[data[0] % 4]);
+    } else {
+        Bytes in(data, size);
+        path = scratchFolder() + "/scene.assbin";
+        if (!writeSceneFile(scene(in), path)) {
+            return 0;
+        }
     }
     std::ostringstream quiet;
     std::streambuf* console = std::cout.rdbuf(quiet.rdbuf());
@@ -156,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (double seconds : {0.0, 0.4, 1.7, 1e6}) {
             character.evaluatePose(seconds);
         }
-        const Model level(staticPath);
+        const Model level(path);
         Physx physx;
         if (physx.initialise()) {
             physx.createStaticCollision(std::vector<const Model*>{&level});

@@ -4,8 +4,13 @@
 # that are let through.
 set -eu
 cd "$(dirname "$0")/.."
-export ASAN_OPTIONS="detect_leaks=1"
+BUILD_DIR=build-asan CMAKE_ARGS="-DOSKRA_SANITIZE=ON -DOSKRA_BUILD_BENCHMARKS=OFF ${CMAKE_ARGS:-}" \
+    ./tools/build.sh
+# Every program the tests start keeps the GL driver loaded until it exits (see
+# tools/sanitize/keep-gl-driver.c); the preloaded helper comes before the sanitizer's runtime.
+export LD_PRELOAD="$PWD/build-asan/liboskra_keep_gl_driver.so"
+export ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0"
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitize/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-BUILD_DIR=build-asan CMAKE_ARGS="-DOSKRA_SANITIZE=ON -DOSKRA_BUILD_BENCHMARKS=OFF ${CMAKE_ARGS:-}" \
-    exec ./tools/test.sh
+./tools/with-xvfb.sh "-screen 0 1600x900x24" \
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 1200

@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "model/DataFile.h"
+
 #include <INIReader.h>
 #include <climits>
 #include <cmath>
@@ -50,17 +52,28 @@ void warnUnusableSetting(std::ostream& out, const char* section, const char* key
 Settings loadSettings(const std::string& path, std::ostream& out) {
     const Settings defaults;
     Settings s;
-    INIReader reader(path);
-    if (reader.ParseError() < 0) {
+    std::string text;
+    const DataFileCheck file = readDataFile(path, kSettingsFileLimit, text);
+    if (file.state == DataFileState::Missing) {
         out << "WARNING: " << path << " not found! Using defaults instead." << std::endl;
+    } else if (file.state == DataFileState::Refused) {
+        out << "WARNING: " << file.problem << "! Using defaults instead." << std::endl;
+        text.clear();
+    } else if (text.find('\0') != std::string::npos) {
+        // The parser would stop or go on at the NUL byte depending on how the file is read; an
+        // editor may not show it at all. Such a file is not the text the player meant.
+        out << "WARNING: " << path << " holds a NUL byte, it is not a text file! Using defaults "
+            << "instead." << std::endl;
+        text.clear();
     }
-    // An unreadable file leaves the reader empty, so every getter below falls back to its default.
+    // An unread file leaves the reader empty, so every getter below falls back to its default.
+    INIReader reader(text.data(), text.size());
     s.width = readInt(reader, "window", "width", defaults.width);
-    fallBackUnless(s.width >= 1 && s.width <= kMaxWindowSide, s.width, defaults.width, reader,
-                   "window", "width", out);
+    fallBackUnless(s.width >= kMinWindowWidth && s.width <= kMaxWindowSide, s.width, defaults.width,
+                   reader, "window", "width", out);
     s.height = readInt(reader, "window", "height", defaults.height);
-    fallBackUnless(s.height >= 1 && s.height <= kMaxWindowSide, s.height, defaults.height, reader,
-                   "window", "height", out);
+    fallBackUnless(s.height >= kMinWindowHeight && s.height <= kMaxWindowSide, s.height,
+                   defaults.height, reader, "window", "height", out);
     s.fullscreen = reader.GetBoolean("window", "fullscreen", defaults.fullscreen);
     float b = readFloat(reader, "shader", "brightness", defaults.brightness.x);
     // NaN or infinity in the lighting turns every pixel of the frame the same flat grey.

@@ -20,9 +20,14 @@ inline const char* const kSettingsPath = "Assets/settings.ini";
 // 8192 x 8192 textures and renderbuffers, which the scene and bloom targets of the window's size
 // are; an 8K screen (7680 x 4320) fits.
 inline constexpr int kMaxWindowSide = 8192;
+// The smallest window the game opens: below it the life bar and the boards cannot be made out.
+inline constexpr int kMinWindowWidth = 320;
+inline constexpr int kMinWindowHeight = 180;
 
-// Reads the seven keys; a missing file prints the warning line and every key keeps its default.
-// A value the window or the renderer cannot use (a size below 1 or above kMaxWindowSide, a
+// Reads the seven keys; a missing file prints the warning line and every key keeps its default, as
+// does a path that is not a regular file, a file larger than kSettingsFileLimit or one holding a
+// NUL byte (each with a warning line of its own).
+// A value the window or the renderer cannot use (a size below 320 x 180 or above kMaxWindowSide, a
 // brightness that is negative or not a finite number, a negative refresh rate) is replaced by its
 // default with one warning line naming the key.
 Settings loadSettings(const std::string& path, std::ostream& out);

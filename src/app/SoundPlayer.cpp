@@ -1,5 +1,7 @@
 #include "app/SoundPlayer.h"
 
+#include "model/DataFile.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <algorithm>
@@ -79,8 +81,12 @@ Mix_Chunk* SoundPlayer::chunkFor(const std::string& file) {
     if (found != chunks_.end()) {
         return found->second;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str()); // decodes the whole file once
-    chunks_[file] = chunk;                         // a file that fails is not tried again
+    // A FIFO or a device would hold the game inside the decoder, and a huge file would decode into
+    // gigabytes: only a regular file within the bound is read.
+    const bool readable = checkDataFile(file, kSoundFileLimit).state == DataFileState::Readable;
+    Mix_Chunk* chunk =
+        readable ? Mix_LoadWAV(file.c_str()) : nullptr; // decodes the whole file once
+    chunks_[file] = chunk;                              // a file that fails is not tried again
     return chunk;
 }
 

@@ -12,11 +12,8 @@
 
 #include <GLFW/glfw3.h>
 #include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
 #include <glad/gl.h>
 #include <iostream>
-#include <link.h>
 
 namespace {
 InputState& inputOf(GLFWwindow* window) {
@@ -35,19 +32,6 @@ public:
 private:
     GLFWwindow* window_;
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-// The GL driver (Mesa's "..._dri.so") is unloaded when the window library closes the display; the
-// blocks its globals held then look leaked to the leak checker at exit, with frames it cannot
-// name. In a sanitizer build the loaded driver stays mapped until exit.
-int pinGlDriver(dl_phdr_info* info, size_t, void*) {
-    const char* path = info->dlpi_name;
-    if (path != nullptr && std::strstr(path, "_dri.so") != nullptr) {
-        dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-    return 0;
-}
-#endif
 
 [[noreturn]] void failGlLoading() {
     std::cout << "Failed to initialize GLAD" << std::endl;
@@ -80,9 +64,6 @@ void Game::createWindow() {
     if (gladLoadGL(glfwGetProcAddress) == 0 || glGetString(GL_VERSION) == nullptr) {
         failGlLoading();
     }
-#if defined(__SANITIZE_ADDRESS__)
-    dl_iterate_phdr(pinGlDriver, nullptr);
-#endif
     glfwSetWindowUserPointer(window, &input);
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);

@@ -1,6 +1,6 @@
 #include "model/SceneImport.h"
 
-#include "model/ImportBudget.h"
+#include "model/IsolatedImport.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -36,23 +36,20 @@ unsigned int ownBonesOnce(aiScene& scene) {
 
 const aiScene* importScene(Assimp::Importer& importer, const std::string& path,
                            unsigned int flags) {
+    const IsolatedImport isolated = importInChild(path, flags);
     const aiScene* scene = nullptr;
-    bool refused = false;
-    {
-        const ImportBudget budget(kModelImportLimit);
-        scene = importer.ReadFile(path, flags);
-        // Some readers catch the refusal themselves and return a scene without the part they
-        // could not read: a file that hit the bound is refused whole.
-        refused = budget.exceeded();
+    if (isolated.imported) {
+        // The child already ran the post-processing steps the flags ask for; the scene comes back
+        // as it left the child.
+        scene =
+            importer.ReadFileFromMemory(isolated.scene.data(), isolated.scene.size(), 0, "assbin");
     }
-    if (scene == nullptr || refused || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 ||
+    if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 ||
         scene->mRootNode == nullptr) {
         std::cout << "ERROR::ASSIMP:: "
-                  << (refused ? ImportTooLarge().what() : importer.GetErrorString()) << std::endl;
+                  << (isolated.imported ? importer.GetErrorString() : isolated.error) << std::endl;
         importer.FreeScene();
         return nullptr;
     }
-    // The importer hands the scene out read-only, but it is its caller's to fix before reading.
-    ownBonesOnce(*const_cast<aiScene*>(scene));
     return scene;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Reading a model file through the importer, as both model loaders do: within the memory bound of
-// ImportBudget.h, with the import's failures reported as one "ERROR::ASSIMP:: " line, and with the
-// imported scene mended so that every bone belongs to one mesh once.
+// Reading a model file through the importer, as both model loaders do: in a child process within
+// the bounds of IsolatedImport.h, with the import's failures (a crash of the importer included)
+// reported as one "ERROR::ASSIMP:: " line, and with the imported scene mended so that every bone
+// belongs to one mesh once.
 #include <string>
 
 struct aiScene;

@@ -1,5 +1,9 @@
 #include "model/TextureImage.h"
 
+#include "model/DataFile.h"
+#include "render/ImageBounds.h"
+
+#include <climits>
 #include <glad/gl.h>
 #include <stb/stb_image.h>
 
@@ -19,10 +23,24 @@ uint32_t textureFormatForChannels(int channels) {
 }
 
 bool uploadTextureImage(uint32_t textureName, const std::string& fileName) {
+    std::string file;
+    if (readDataFile(fileName, kImageFileLimit, file).state != DataFileState::Readable ||
+        file.size() > size_t(INT32_MAX)) {
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const stbi_uc*>(file.data());
+    const int length = static_cast<int>(file.size());
     int width = 0;
     int height = 0;
     int channels = 0;
-    unsigned char* pixels = stbi_load(fileName.c_str(), &width, &height, &channels, 0);
+    // The declared size is checked before anything is decoded.
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    if (stbi_info_from_memory(bytes, length, &width, &height, &channels) == 0 ||
+        !imageSizeAllowed(width, height, maxSide)) {
+        return false;
+    }
+    unsigned char* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 0);
     const GLenum format = textureFormatForChannels(channels);
     if (pixels == nullptr || format == 0) {
         stbi_image_free(pixels);

@@ -1,10 +1,11 @@
 #include "render/BitmapLoader.h"
 
+#include "model/DataFile.h"
+#include "render/ImageBounds.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <glad/gl.h>
 #include <iostream>
-#include <memory>
 #include <utility>
 
 namespace {
@@ -26,63 +27,60 @@ uint32_t refuse() {
     return 0;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 } // namespace
 
 uint32_t BitmapLoader::loadBmpTexture(const std::string& directory, const std::string& name) {
     const std::string path = directory + "/" + name;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    std::string file;
+    const DataFileCheck check = readDataFile(path, kImageFileLimit, file);
+    if (check.state == DataFileState::Missing) {
         std::cout << "File not found" << std::endl;
         return 0;
     }
-    std::FILE* in = file.get();
     textureName = 0;
     pixels.clear();
-    if (std::fread(fileHeader.data(), 1, fileHeader.size(), in) != fileHeader.size()) {
+    if (check.state == DataFileState::Refused ||
+        file.size() < fileHeader.size() + infoHeader.size()) {
         return refuse();
     }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    std::copy(bytes, bytes + fileHeader.size(), fileHeader.begin());
     const uint16_t signature = static_cast<uint16_t>(fileHeader[0] | fileHeader[1] << 8);
     if (signature != kBmpSignature) {
         return refuse();
     }
-    if (std::fread(infoHeader.data(), 1, infoHeader.size(), in) != infoHeader.size()) {
-        return refuse();
-    }
+    std::copy(bytes + fileHeader.size(), bytes + fileHeader.size() + infoHeader.size(),
+              infoHeader.begin());
     const uint32_t pixelOffset = readLe32(&fileHeader[10]);
     const auto width = static_cast<int32_t>(readLe32(&infoHeader[4]));
     const auto height = static_cast<int32_t>(readLe32(&infoHeader[8]));
     uint32_t imageSize = readLe32(&infoHeader[20]);
     imageWidth = width;
     imageHeight = height;
+    // The same bound as for the models' textures, before any pixel is read.
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    if (!imageSizeAllowed(width, height, maxSide)) {
+        return refuse();
+    }
     // The upload reads width * height * 3 bytes: the dimensions must fit what is there.
-    const uint64_t needed = width > 0 && height > 0 ? uint64_t(width) * uint64_t(height) * 3 : 0;
+    const uint64_t needed = uint64_t(width) * uint64_t(height) * 3;
     if (imageSize == 0) {
-        if (needed > UINT32_MAX) {
-            return refuse();
-        }
         imageSize = static_cast<uint32_t>(needed);
         writeLe32(&infoHeader[20], imageSize);
     }
 
-    // Read what the file holds at the offset, never more than the header claims.
-    std::fseek(in, 0, SEEK_END);
-    const long fileSize = std::ftell(in);
+    // Take what the file holds at the offset, never more than the header claims.
     const uint64_t available =
-        fileSize > long(pixelOffset) ? uint64_t(fileSize) - pixelOffset : uint64_t(0);
-    pixels.assign(static_cast<size_t>(std::min<uint64_t>(imageSize, available)), 0);
-    if (std::fseek(in, long(pixelOffset), SEEK_SET) == 0 && !pixels.empty()) {
-        pixels.resize(std::fread(pixels.data(), 1, pixels.size(), in));
-    } else {
-        pixels.clear();
+        file.size() > pixelOffset ? uint64_t(file.size()) - pixelOffset : uint64_t(0);
+    const auto kept = static_cast<size_t>(std::min<uint64_t>(imageSize, available));
+    if (kept > 0) {
+        pixels.assign(bytes + pixelOffset, bytes + pixelOffset + kept);
     }
     for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
         std::swap(pixels[i], pixels[i + 2]); // blue-green-red to red-green-blue
     }
-    file.reset();
-    if (needed == 0 || pixels.size() < imageSize || needed > pixels.size()) {
+    if (pixels.size() < imageSize || needed > pixels.size()) {
         return refuse();
     }
 

@@ -12,7 +12,9 @@
 class BitmapLoader {
 public:
     // Reads directory + "/" + name. Returns the texture name, or 0 after printing "File not found"
-    // or "Not a valid file" (wrong signature, short headers, or pixel data the file does not hold).
+    // or "Not a valid file" (wrong signature, short headers, pixel data the file does not hold, a
+    // path that is not a regular file or a file above kImageFileLimit, or a declared size that
+    // imageSizeAllowed refuses, checked before any pixel is read).
     uint32_t loadBmpTexture(const std::string& directory, const std::string& name);
     // Two floats per vertex at attribute 0 (the attribute array is left disabled).
     GuiQuad loadToVertexArray(const std::vector<float>& positions);

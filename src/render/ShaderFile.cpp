@@ -1,8 +1,10 @@
 #include "render/ShaderFile.h"
 
-#include <fstream>
+#include "model/DataFile.h"
+
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 namespace {
 enum class Section { None, Vertex, Fragment, Geometry };
@@ -51,6 +53,12 @@ ShaderSources parseShaderSources(std::istream& in, std::ostream& out) {
 }
 
 ShaderSources readShaderFile(const std::string& path, std::ostream& out) {
-    std::ifstream file(path);
-    return parseShaderSources(file, out);
+    std::string text;
+    const DataFileCheck file = readDataFile(path, kShaderFileLimit, text);
+    if (file.state == DataFileState::Refused) {
+        out << "ERROR::SHADER:: " << file.problem << std::endl;
+    }
+    // A missing file, like a refused one, gives no lines: its stages then fail to compile.
+    std::istringstream in(text);
+    return parseShaderSources(in, out);
 }

@@ -14,5 +14,7 @@ struct ShaderSources {
 
 // Splits the text into sections, printing one "... Shader detected" line per recognised header.
 ShaderSources parseShaderSources(std::istream& in, std::ostream& out);
-// Reads a file; an unreadable file gives empty sources and prints nothing.
+// Reads a file; a missing file gives empty sources and prints nothing. A path that is not a
+// regular file, or a file above kShaderFileLimit, gives empty sources after one "ERROR::SHADER:: "
+// line saying why.
 ShaderSources readShaderFile(const std::string& path, std::ostream& out);

@@ -1,8 +1,10 @@
 #include "app/Settings.h"
 #include "support/TestUtil.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"NoFile", nullptr, Settings{}},
         SettingsCase{"HexWidth", "[window]\nwidth = 0x500\n",
                      with([](Settings& s) { s.width = 1280; })},
-        SettingsCase{"OctalHeight", "[window]\nheight = 0100\n",
-                     with([](Settings& s) { s.height = 64; })},
+        SettingsCase{"OctalHeight", "[window]\nheight = 0400\n",
+                     with([](Settings& s) { s.height = 256; })},
         SettingsCase{"NormalMapOff", "[shader]\nnormalMap = off\n",
                      with([](Settings& s) { s.normalMap = false; })},
         SettingsCase{"UnknownBooleanKeepsDefault", "[shader]\nnormalMap = maybe\nshadow = NO\n",
@@ -70,6 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"ZeroSizeFallsBack", "[window]\nwidth = 0\nheight = 0x0\n", Settings{},
                      "WARNING: [window] width = 0 cannot be used! Using 1600 instead.\n"
                      "WARNING: [window] height = 0x0 cannot be used! Using 900 instead.\n"},
+        SettingsCase{"SizeTooSmallToPlayInFallsBack", "[window]\nwidth = 3\nheight = 179\n",
+                     Settings{},
+                     "WARNING: [window] width = 3 cannot be used! Using 1600 instead.\n"
+                     "WARNING: [window] height = 179 cannot be used! Using 900 instead.\n"},
+        SettingsCase{"SmallestSizeStays", "[window]\nwidth = 320\nheight = 180\n",
+                     with([](Settings& s) {
+                         s.width = 320;
+                         s.height = 180;
+                     })},
         SettingsCase{"LargestSizeStays", "[window]\nwidth = 8192\nheight = 8192\n",
                      with([](Settings& s) { s.width = s.height = 8192; })},
         SettingsCase{"SizePastWhatGlRendersIntoFallsBack",
@@ -102,6 +113,38 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"SyntaxErrorKeepsWhatParsed", "[window]\nheight = 700\nthis line is junk\n",
                      with([](Settings& s) { s.height = 700; })}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+
+// Paths that a careless edit or a modded folder can leave where the settings file belongs: the
+// game must neither wait for a writer nor read a device for ever, nor take lines a text editor
+// hides. Each gives one warning line and the defaults.
+TEST(Settings, WhatIsNotASettingsTextFileIsRefusedWithTheDefaults) {
+    ScratchDir dir;
+    const std::string fifo = dir.path() + "/fifo.ini";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string zero = dir.path() + "/zero.ini";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string folder = dir.path() + "/folder.ini";
+    std::filesystem::create_directory(folder);
+    const std::string huge =
+        dir.write("huge.ini", "[window]\nwidth = 800\n" + std::string(5 << 20, ';'));
+    const std::string nul =
+        dir.write("nul.ini", std::string("[window]\nheight = 700\n\0\nwidth = 3\n", 34));
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, fifo + " is a FIFO, not a file"},
+        {zero, zero + " is a device, not a file"},
+        {folder, folder + " is a directory, not a file"},
+        {huge, huge + " is larger than the 4 MiB a file of its kind may have"},
+        {nul, nul + " holds a NUL byte, it is not a text file"},
+    };
+    for (const auto& [path, problem] : cases) {
+        SCOPED_TRACE(path);
+        std::ostringstream out;
+        const Settings s = loadSettings(path, out);
+        EXPECT_EQ("WARNING: " + problem + "! Using defaults instead.\n", out.str());
+        EXPECT_EQ(1600, s.width);
+        EXPECT_EQ(900, s.height);
+    }
+}
 
 TEST(Settings, ShippedFileHoldsTheDefaults) {
     std::ostringstream out;

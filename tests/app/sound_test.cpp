@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -59,7 +61,9 @@ std::streamoff sizeOf(const std::string& path) {
     return in ? static_cast<std::streamoff>(in.tellg()) : 0;
 }
 
-void listen(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void listen(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 class SoundOnDisk : public ::testing::Test {
 protected:
@@ -110,6 +114,25 @@ TEST_F(SoundOnDisk, PlaysStopsAndScalesItsOwnSoundsOnly) {
     const std::streamoff silentFrom = sizeOf(output);
     listen(200);
     EXPECT_EQ(peakAfter(output, silentFrom), 0);
+}
+
+// A sound path that is a FIFO or a link to a device is not read: the game does not wait in the
+// decoder for a writer or for the end of /dev/zero, and the player stays silent.
+TEST_F(SoundOnDisk, AFifoOrADeviceIsNotPlayedAndTheGameGoesOn) {
+    const std::string fifo = dir.path() + "/fifo.mp3";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string zero = dir.path() + "/zero.mp3";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::ostringstream out;
+    SoundPlayer player;
+    ASSERT_TRUE(player.start(out));
+    for (const std::string& path : {fifo, zero}) {
+        player.play(path, true);
+        EXPECT_FALSE(player.playing()) << path;
+    }
+    player.play(wav, false); // a real sound still plays
+    EXPECT_TRUE(player.playing());
+    player.stopAll();
 }
 
 TEST_F(SoundOnDisk, LoopedSoundRepeatsUntilStopped) {

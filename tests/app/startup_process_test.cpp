@@ -219,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "WARNING: [window] width = -5 cannot be used! Using 1600 instead."},
         UnusableSetting{"ZeroWidth", "[window]\nwidth = 0\n",
                         "WARNING: [window] width = 0 cannot be used! Using 1600 instead."},
+        UnusableSetting{"WidthTooSmallToPlayIn", "[window]\nwidth = 3\n",
+                        "WARNING: [window] width = 3 cannot be used! Using 1600 instead."},
         UnusableSetting{"WidthPastWhatGlRendersInto", "[window]\nwidth = 100000\n",
                         "WARNING: [window] width = 100000 cannot be used! Using 1600 instead."},
         UnusableSetting{"NanBrightness", "[shader]\nbrightness = nan\n",

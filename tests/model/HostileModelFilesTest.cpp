@@ -1,20 +1,26 @@
-// Model files as modders break them: characters whose bones repeat a name or name no node, and
-// files of a few changed bytes that declare far more data than any model holds.
+// Model files as modders break them: characters whose bones repeat a name or name no node, files
+// of a few changed bytes that declare far more data than any model holds, and files on which the
+// importer itself crashes or aborts. Every import runs in a child process; these tests show that
+// a good file comes back from it whole and that a bad one is refused while the game goes on.
 #include "model/AnimatedModel.h"
-#include "model/ImportBudget.h"
+#include "model/IsolatedImport.h"
 #include "model/Model.h"
 #include "model/SceneImport.h"
 #include "model/TestPrograms.h"
 #include "support/GlContext.h"
 
+#include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <glad/gl.h>
+#include <iostream>
 #include <set>
-#include <thread>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -43,6 +49,29 @@ std::string withArrayCount(std::string fbx, const std::string& property, uint32_
     return fbx;
 }
 
+// The cowboy with the stride of one accessor raised: `line` names the accessor's source.
+std::string cowboyWithStride(const std::string& source, const std::string& from,
+                             const std::string& to) {
+    return replaced(readFile("Animation/Cowboy/model.dae"),
+                    "<accessor source=\"#" + source + "\" " + from,
+                    "<accessor source=\"#" + source + "\" " + to);
+}
+
+// The game-over board re-saved in the importer's own format with one index of its first face
+// pointing past the vertex list, a file the importer's format reader takes as it is.
+std::string boardWithFacePastVertices(const ScratchDir& dir) {
+    Assimp::Importer importer;
+    const aiScene* board = importer.ReadFile("Models/GUI/gameOver.obj", 0);
+    EXPECT_NE(nullptr, board);
+    if (board == nullptr) {
+        return "";
+    }
+    board->mMeshes[0]->mFaces[0].mIndices[2] = 100000;
+    const std::string path = dir.path() + "/face-past-vertices.assbin";
+    EXPECT_EQ(AI_SUCCESS, Assimp::Exporter().Export(board, "assbin", path));
+    return path;
+}
+
 bool everyBoneOwnedOnce(const aiScene& scene) {
     std::set<const aiBone*> seen;
     for (unsigned int m = 0; m < scene.mNumMeshes; ++m) {
@@ -53,6 +82,32 @@ bool everyBoneOwnedOnce(const aiScene& scene) {
         }
     }
     return true;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+// What the test program maps before any import: its code, libraries and the sanitizer's
+// bookkeeping.
+constexpr uint64_t kProgramItself = uint64_t(kSanitized ? 1024 : 256) << 20;
+
+// In the sanitizer build the sanitizer's allocator ends a child that asks for too much with its
+// own report, so the refusal names the child's exit instead of the memory.
+const std::string kRefusal =
+    std::string("ERROR::ASSIMP:: ") +
+    (kSanitized ? "the importer stopped on this file (exit status 1)" : kImportTooLarge);
+
+long peakResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
 }
 
 bool finite(const aiMatrix4x4& m) {
@@ -146,48 +201,245 @@ TEST_F(HostileModelFilesTest, AFileDeclaringHugeArraysIsRefusedAndTheGameGoesOn)
         {"FBX index array",
          dir.write("indices.fbx", withArrayCount(mother, "PolygonVertexIndex", 0x0FFFFFFF))},
     };
-    const std::string refusal = std::string("ERROR::ASSIMP:: ") + ImportTooLarge().what();
+    const long residentBefore = peakResidentKilobytes();
     for (const auto& [what, path] : files) {
         SCOPED_TRACE(what);
         {
             CaptureStdout console;
             const AnimatedModel character(path);
-            EXPECT_EQ((std::vector<std::string>{refusal, "anim-File " + path + " loaded"}),
+            EXPECT_EQ((std::vector<std::string>{kRefusal, "anim-File " + path + " loaded"}),
                       console.lines());
             EXPECT_TRUE(character.meshes.empty());
             EXPECT_EQ(nullptr, character.scene);
         }
         CaptureStdout console;
         const Model still(path);
-        EXPECT_EQ((std::vector<std::string>{refusal, "obj-File " + path + " loaded"}),
+        EXPECT_EQ((std::vector<std::string>{kRefusal, "obj-File " + path + " loaded"}),
                   console.lines());
         EXPECT_TRUE(still.meshes.empty());
+        // The child that tried holds at most the bound on top of the program itself.
+        const IsolatedImport tried = importInChild(path, aiProcess_Triangulate);
+        EXPECT_FALSE(tried.imported);
+        EXPECT_LT(tried.childPeakKilobytes, long((kModelImportLimit + (kProgramItself)) >> 10));
+        std::cerr << "[ peak     ] " << what << ": child " << tried.childPeakKilobytes / 1024
+                  << " MiB resident\n";
     }
+    // The game's own process did not grow with any of them.
+    EXPECT_LT(peakResidentKilobytes() - residentBefore, 64 << 10);
     // The unchanged files still load: the bound is far above what a real model takes.
     CaptureStdout quiet;
     EXPECT_FALSE(AnimatedModel("Animation/Oskra/oskra.fbx").meshes.empty());
 }
 
-TEST(ImportBudget, RefusesWhatWouldPassTheLimitOnItsOwnThreadOnly) {
-    std::vector<char> before(4 << 20); // held from before: freeing it does not go below zero
-    {
-        ImportBudget budget(1 << 20);
-        std::vector<char> small(512 << 10);
-        EXPECT_THROW(std::vector<char>(600 << 10), ImportTooLarge);
-        EXPECT_TRUE(budget.exceeded());
-        // Another thread, like the sound engines during loading, is not counted.
-        bool otherThreadGotIt = false;
-        std::thread([&] {
-            otherThreadGotIt = std::vector<char>(8 << 20).size() == (8u << 20);
-        }).join();
-        EXPECT_TRUE(otherThreadGotIt);
-        small.clear();
-        small.shrink_to_fit();
-        before = std::vector<char>();
-        std::vector<char> again(900 << 10); // the freed half megabyte is free again
-        EXPECT_GE(budget.peakBytes(), size_t(900) << 10);
-        EXPECT_LT(budget.peakBytes(), size_t(1) << 20);
+TEST_F(HostileModelFilesTest, AFileTheImporterCrashesOrAbortsOnIsRefusedAndTheGameGoesOn) {
+    const std::string mesh = "CowboyMesh-mesh-positions-array";
+    const std::string walk = "CowboyArmature_Walk_transform-output-array";
+    struct Case {
+        const char* what;
+        std::string path;
+        bool skinned;
+        const char* line; // what the refusal says, after "ERROR::ASSIMP:: "
+    };
+    const Case cases[] = {
+        // The reader walks the positions past the end of the array: SIGSEGV.
+        {"cowboy positions with a huge stride",
+         dir.write("Cowboy/positions.dae", cowboyWithStride(mesh, "count=\"1426\" stride=\"3\"",
+                                                            "count=\"1426\" stride=\"3000000\"")),
+         true, "the importer crashed on this file (signal 11, Segmentation fault)"},
+        // An assertion of the reader fails: SIGABRT.
+        {"cowboy animation with a raised stride",
+         dir.write("Cowboy/walk.dae", cowboyWithStride(walk, "count=\"17\" stride=\"16\"",
+                                                       "count=\"17\" stride=\"17\"")),
+         true, "the importer crashed on this file (signal 6, Aborted)"},
+        // The tangent-space step reads the vertex a face names without a check.
+        {"board with a face past its vertices", boardWithFacePastVertices(dir), false,
+         "the importer crashed on this file (signal 11, Segmentation fault)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureStdout console;
+        const std::string refusal = std::string("ERROR::ASSIMP:: ") + c.line;
+        if (c.skinned) {
+            const AnimatedModel character(c.path);
+            const std::vector<std::string> lines = console.lines();
+            ASSERT_EQ(2u, lines.size()) << console.text();
+            // The sanitizer reports a bad read itself and ends the child with its exit status.
+            if (!kSanitized) {
+                EXPECT_EQ(refusal, lines[0]);
+            }
+            EXPECT_EQ(0u, lines[0].rfind("ERROR::ASSIMP:: the importer", 0)) << lines[0];
+            EXPECT_EQ("anim-File " + c.path + " loaded", lines[1]);
+            EXPECT_TRUE(character.meshes.empty());
+            EXPECT_EQ(nullptr, character.scene);
+        } else {
+            const Model board(c.path);
+            const std::vector<std::string> lines = console.lines();
+            ASSERT_EQ(2u, lines.size()) << console.text();
+            if (!kSanitized) {
+                EXPECT_EQ(refusal, lines[0]);
+            }
+            EXPECT_EQ(0u, lines[0].rfind("ERROR::ASSIMP:: the importer", 0)) << lines[0];
+            EXPECT_EQ("obj-File " + c.path + " loaded", lines[1]);
+            EXPECT_TRUE(board.meshes.empty());
+        }
     }
-    std::vector<char> after(64 << 20); // disarmed again
-    EXPECT_EQ(size_t(64) << 20, after.size());
+    // The loaders go on: the unchanged files load as before.
+    CaptureStdout quiet;
+    EXPECT_EQ(1u, AnimatedModel("Animation/Cowboy/model.dae").meshes.size());
+    EXPECT_EQ(1u, Model("Models/GUI/gameOver.obj").meshes.size());
+}
+
+TEST(IsolatedImport, AnImportThatTakesTooLongIsStoppedAndRefused) {
+    ImportLimits limits;
+    limits.wallSeconds = 0.001;
+    const IsolatedImport slow = importInChild("Animation/Cowboy/model.dae", 0x800008, limits);
+    EXPECT_FALSE(slow.imported);
+    EXPECT_EQ("the import took longer than 0.001 s", slow.error);
+    // With the game's own limits the same file comes back.
+    EXPECT_TRUE(importInChild("Animation/Cowboy/model.dae", 0x800008).imported);
+}
+
+TEST_F(HostileModelFilesTest, FifosDevicesAndFoldersAreRefusedBeforeAnythingIsStarted) {
+    const std::string fifo = dir.path() + "/model.obj";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string device = dir.path() + "/zero.obj";
+    std::filesystem::create_symlink("/dev/zero", device);
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, fifo + " is a FIFO, not a file"},
+        {device, device + " is a device, not a file"},
+        {dir.path(), dir.path() + " is a directory, not a file"},
+    };
+    for (const auto& [path, problem] : cases) {
+        CaptureStdout console;
+        const Model refused(path);
+        EXPECT_EQ((std::vector<std::string>{"ERROR::ASSIMP:: " + problem,
+                                            "obj-File " + path + " loaded"}),
+                  console.lines());
+    }
+    // A material library that is a FIFO leaves the model without its material, not the game
+    // waiting for a writer.
+    const std::string board = dir.write("board/board.obj", readFile("Models/GUI/gameOver.obj"));
+    ASSERT_EQ(0, mkfifo((dir.path() + "/board/gameOver.mtl").c_str(), 0600));
+    CaptureStdout console;
+    const Model withoutMaterial(board);
+    EXPECT_EQ(1u, withoutMaterial.meshes.size()) << console.text();
+}
+
+// What the game reads comes back from the child as the importer built it: meshes with their
+// vertices, faces, bones and weights, the materials' texture paths, the node tree and the
+// animations, for each character and for static models of each kind the level holds.
+TEST(IsolatedImport, TheGamesOwnModelsComeBackWhole) {
+    struct File {
+        const char* path;
+        unsigned int flags;
+    };
+    const File files[] = {
+        {"Animation/Cowboy/model.dae", 0x800008},
+        {"Animation/Oskra/oskra.fbx", 0x800008},
+        {"Animation/Player/bear.fbx", 0x800008},
+        {"Models/Walls/Wall02.obj", 0x80002B},
+        {"Models/Single Elements/Fence/fence.obj", 0x80002B},
+        {"Models/Lights/MultipleLights.obj", 0x80002B},
+    };
+    for (const File& file : files) {
+        SCOPED_TRACE(file.path);
+        Assimp::Importer direct;
+        const aiScene* a = direct.ReadFile(file.path, file.flags);
+        ASSERT_NE(nullptr, a);
+        const IsolatedImport isolated = importInChild(file.path, file.flags);
+        ASSERT_TRUE(isolated.imported) << isolated.error;
+        Assimp::Importer reader;
+        const aiScene* b =
+            reader.ReadFileFromMemory(isolated.scene.data(), isolated.scene.size(), 0, "assbin");
+        ASSERT_NE(nullptr, b);
+        EXPECT_EQ(a->mFlags, b->mFlags);
+        ASSERT_EQ(a->mNumMeshes, b->mNumMeshes);
+        for (unsigned int m = 0; m < a->mNumMeshes; ++m) {
+            const aiMesh& x = *a->mMeshes[m];
+            const aiMesh& y = *b->mMeshes[m];
+            ASSERT_EQ(x.mNumVertices, y.mNumVertices);
+            const size_t vectors = sizeof(aiVector3D) * x.mNumVertices;
+            EXPECT_EQ(0, std::memcmp(x.mVertices, y.mVertices, vectors));
+            EXPECT_EQ(0, std::memcmp(x.mNormals, y.mNormals, vectors));
+            EXPECT_EQ(0, std::memcmp(x.mTextureCoords[0], y.mTextureCoords[0], vectors));
+            EXPECT_EQ(x.mTangents == nullptr, y.mTangents == nullptr);
+            if (x.mTangents != nullptr && y.mTangents != nullptr) {
+                EXPECT_EQ(0, std::memcmp(x.mTangents, y.mTangents, vectors));
+                EXPECT_EQ(0, std::memcmp(x.mBitangents, y.mBitangents, vectors));
+            }
+            ASSERT_EQ(x.mNumFaces, y.mNumFaces);
+            for (unsigned int f = 0; f < x.mNumFaces; ++f) {
+                ASSERT_EQ(x.mFaces[f].mNumIndices, y.mFaces[f].mNumIndices);
+                EXPECT_EQ(0, std::memcmp(x.mFaces[f].mIndices, y.mFaces[f].mIndices,
+                                         sizeof(unsigned int) * x.mFaces[f].mNumIndices));
+            }
+            EXPECT_EQ(x.mMaterialIndex, y.mMaterialIndex);
+            ASSERT_EQ(x.mNumBones, y.mNumBones);
+            for (unsigned int k = 0; k < x.mNumBones; ++k) {
+                const aiBone& u = *x.mBones[k];
+                const aiBone& v = *y.mBones[k];
+                EXPECT_STREQ(u.mName.C_Str(), v.mName.C_Str());
+                EXPECT_EQ(u.mOffsetMatrix, v.mOffsetMatrix);
+                ASSERT_EQ(u.mNumWeights, v.mNumWeights);
+                EXPECT_EQ(
+                    0, std::memcmp(u.mWeights, v.mWeights, sizeof(aiVertexWeight) * u.mNumWeights));
+            }
+        }
+        ASSERT_EQ(a->mNumMaterials, b->mNumMaterials);
+        for (unsigned int m = 0; m < a->mNumMaterials; ++m) {
+            for (const aiTextureType type : {aiTextureType_DIFFUSE, aiTextureType_SPECULAR,
+                                             aiTextureType_HEIGHT, aiTextureType_AMBIENT}) {
+                const unsigned int count = a->mMaterials[m]->GetTextureCount(type);
+                ASSERT_EQ(count, b->mMaterials[m]->GetTextureCount(type));
+                for (unsigned int i = 0; i < count; ++i) {
+                    aiString u, v;
+                    a->mMaterials[m]->GetTexture(type, i, &u);
+                    b->mMaterials[m]->GetTexture(type, i, &v);
+                    EXPECT_STREQ(u.C_Str(), v.C_Str());
+                }
+            }
+        }
+        ASSERT_EQ(a->mNumAnimations, b->mNumAnimations);
+        for (unsigned int n = 0; n < a->mNumAnimations; ++n) {
+            const aiAnimation& x = *a->mAnimations[n];
+            const aiAnimation& y = *b->mAnimations[n];
+            EXPECT_EQ(x.mDuration, y.mDuration);
+            EXPECT_EQ(x.mTicksPerSecond, y.mTicksPerSecond);
+            ASSERT_EQ(x.mNumChannels, y.mNumChannels);
+            for (unsigned int c = 0; c < x.mNumChannels; ++c) {
+                const aiNodeAnim& u = *x.mChannels[c];
+                const aiNodeAnim& v = *y.mChannels[c];
+                EXPECT_STREQ(u.mNodeName.C_Str(), v.mNodeName.C_Str());
+                ASSERT_EQ(u.mNumPositionKeys, v.mNumPositionKeys);
+                ASSERT_EQ(u.mNumRotationKeys, v.mNumRotationKeys);
+                ASSERT_EQ(u.mNumScalingKeys, v.mNumScalingKeys);
+                for (unsigned int k = 0; k < u.mNumPositionKeys; ++k) {
+                    EXPECT_EQ(u.mPositionKeys[k].mTime, v.mPositionKeys[k].mTime);
+                    EXPECT_EQ(u.mPositionKeys[k].mValue, v.mPositionKeys[k].mValue);
+                }
+                for (unsigned int k = 0; k < u.mNumRotationKeys; ++k) {
+                    EXPECT_EQ(u.mRotationKeys[k].mTime, v.mRotationKeys[k].mTime);
+                    EXPECT_EQ(u.mRotationKeys[k].mValue, v.mRotationKeys[k].mValue);
+                }
+                for (unsigned int k = 0; k < u.mNumScalingKeys; ++k) {
+                    EXPECT_EQ(u.mScalingKeys[k].mValue, v.mScalingKeys[k].mValue);
+                }
+            }
+        }
+        std::vector<std::pair<const aiNode*, const aiNode*>> nodes = {{a->mRootNode, b->mRootNode}};
+        while (!nodes.empty()) {
+            const auto [x, y] = nodes.back();
+            nodes.pop_back();
+            EXPECT_STREQ(x->mName.C_Str(), y->mName.C_Str());
+            EXPECT_EQ(x->mTransformation, y->mTransformation);
+            ASSERT_EQ(x->mNumMeshes, y->mNumMeshes);
+            for (unsigned int i = 0; i < x->mNumMeshes; ++i) {
+                EXPECT_EQ(x->mMeshes[i], y->mMeshes[i]);
+            }
+            ASSERT_EQ(x->mNumChildren, y->mNumChildren);
+            for (unsigned int i = 0; i < x->mNumChildren; ++i) {
+                nodes.emplace_back(x->mChildren[i], y->mChildren[i]);
+            }
+        }
+    }
 }

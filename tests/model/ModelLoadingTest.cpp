@@ -3,6 +3,7 @@
 #include "model/SceneFiles.h"
 #include "model/TestPrograms.h"
 #include "support/GlContext.h"
+#include "support/SolidPng.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 const std::string kCrate = "tests/data/model/crate.obj";
@@ -259,6 +261,48 @@ TEST_F(ModelLoadingTest, AFileThatDoesNotImportGivesAnEmptyModelThatStillDraws) 
         EXPECT_EQ(placement, stored);
     }
     EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
+// Images are judged by the size they declare and by what their path is before anything is
+// decoded: an image past the pixel budget or past the GL side, a FIFO and a link to a device are
+// refused with the usual line, and the model goes on with textures that hold no image.
+TEST_F(ModelLoadingTest, ImagesTooLargeOrNotInRegularFilesAreRefusedBeforeDecoding) {
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    dir.write("budget.png", solidPng(4097, 4096, 90, 90, 90));
+    dir.write("side.png", solidPng(maxSide + 1, 1, 90, 90, 90));
+    dir.write("edge.png", solidPng(4096, 4, 90, 90, 90));
+    ASSERT_EQ(0, mkfifo((dir.path() + "/fifo.png").c_str(), 0600));
+    std::filesystem::create_symlink("/dev/zero", dir.path() + "/zero.png");
+    const std::vector<std::string> images = {"budget.png", "side.png", "fifo.png", "zero.png",
+                                             "edge.png"};
+    ScenePlan plan;
+    plan.diffuseMaps = images;
+    plan.root = NodePlan{"root", aiMatrix4x4(), {}, {}};
+    for (unsigned int i = 0; i < images.size(); ++i) {
+        MeshPlan mesh = triangleMesh();
+        mesh.material = i;
+        plan.meshes.push_back(mesh);
+        plan.root.meshes.push_back(i);
+    }
+    ASSERT_TRUE(writeSceneFile(plan, dir.path() + "/images.assbin"));
+    CaptureStdout console;
+    const Model model(dir.path() + "/images.assbin");
+    ASSERT_EQ(images.size(), model.meshes.size());
+    std::vector<std::string> expected;
+    for (const std::string& image : images) {
+        expected.push_back(dir.path() + "/" + image);
+        if (image != "edge.png") {
+            expected.push_back("Texture failed to load at path: " + image);
+        }
+    }
+    expected.push_back("obj-File " + dir.path() + "/images.assbin loaded");
+    EXPECT_EQ(expected, console.lines());
+    for (size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(images[i] == "edge.png" ? 4096 : 0,
+                  levelParameter(model.meshes[i].textures.at(0).id, GL_TEXTURE_WIDTH))
+            << images[i];
+    }
 }
 
 TEST_F(ModelLoadingTest, AMaterialsGlowComesFromItsEmissiveColourWithinBounds) {

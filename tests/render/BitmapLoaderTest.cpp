@@ -4,8 +4,10 @@
 #include "support/TestUtil.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <glad/gl.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -87,6 +89,8 @@ TEST_F(BitmapLoading, RefusedFilesPrintTheirLineAndMakeNoTexture) {
         const char* line;
         size_t pixelsRead;
     };
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     std::string wrongSignature = bmp(4, 2, 24, pixels);
     wrongSignature[0] = 'P';
     const Case cases[] = {
@@ -99,8 +103,15 @@ TEST_F(BitmapLoading, RefusedFilesPrintTheirLineAndMakeNoTexture) {
         {"dimensions too big for the size field", bmp(64, 64, 24, pixels), "Not a valid file", 24},
         {"dimensions too big for the file", bmp(64, 64, 0, pixels), "Not a valid file", 24},
         {"pixel data cut short", bmp(4, 2, 24, pixels.substr(0, 10)), "Not a valid file", 10},
-        {"negative width", bmp(-4, 2, 24, pixels), "Not a valid file", 24},
+        // Sizes are judged before any pixel is read.
+        {"negative width", bmp(-4, 2, 24, pixels), "Not a valid file", 0},
+        {"past the pixel budget", bmp(4097, 4096, 0, pixels), "Not a valid file", 0},
+        {"wider than GL draws", bmp(maxSide + 1, 1, 0, pixels), "Not a valid file", 0},
+        {"FIFO", "", "Not a valid file", 0},
+        {"link to a device", "", "Not a valid file", 0},
     };
+    ASSERT_EQ(0, mkfifo((dir.path() + "/FIFO.bmp").c_str(), 0600));
+    std::filesystem::create_symlink("/dev/zero", dir.path() + "/link to a device.bmp");
     for (const Case& c : cases) {
         const std::string name = std::string(c.what) + ".bmp";
         if (!c.content.empty()) {

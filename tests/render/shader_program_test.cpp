@@ -3,9 +3,11 @@
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
 
+#include <filesystem>
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -46,8 +48,8 @@ TEST(ShaderFile, SectionsSplitByHeaders) {
          "#shader vertex\na\n#shader fragment\nf\n#shader vertex\nb\n", "a\nb\n", "f\n", "", false,
          "VERTEX Shader detected\nFRAGMENT Shader detected\nVERTEX Shader detected\n"},
         {"lines before any header are dropped; CRLF and blanks kept as lines",
-         "stray\r\n#shader vertex\r\n#version 330 core\r\n\r\n  x\r\n", "#version 330 core\n\n  x\n",
-         "", "", false, "VERTEX Shader detected\n"},
+         "stray\r\n#shader vertex\r\n#version 330 core\r\n\r\n  x\r\n",
+         "#version 330 core\n\n  x\n", "", "", false, "VERTEX Shader detected\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,8 +63,9 @@ TEST(ShaderFile, SectionsSplitByHeaders) {
     }
 }
 
-const char* const kVertex = "#shader vertex\n#version 330 core\nlayout(location = 0) in vec3 p;\n"
-                            "uniform mat4 model;\nvoid main() { gl_Position = model * vec4(p, 1.0); }\n";
+const char* const kVertex =
+    "#shader vertex\n#version 330 core\nlayout(location = 0) in vec3 p;\n"
+    "uniform mat4 model;\nvoid main() { gl_Position = model * vec4(p, 1.0); }\n";
 const char* const kFragment = "#shader fragment\n#version 330 core\nout vec4 color;\n"
                               "uniform vec3 tint;\nuniform float gain;\nuniform int mode;\n"
                               "void main() { color = vec4(tint * gain, float(mode)); }\n";
@@ -145,8 +148,8 @@ TEST_F(ShaderProgram, SettersWriteByNameAndIgnoreUnknownNames) {
 
 TEST_F(ShaderProgram, CompileFailurePrintsTwoLinesAndTheGameGoesOn) {
     ScratchDir dir;
-    const std::string broken = std::string(kVertex) +
-                               "#shader fragment\n#version 330 core\nvoid main() { nonsense; }\n";
+    const std::string broken =
+        std::string(kVertex) + "#shader fragment\n#version 330 core\nvoid main() { nonsense; }\n";
     std::ostringstream out;
     Shader shader(dir.write("broken.shader", broken), out);
     const std::vector<std::string> lines = splitLines(out.str());
@@ -169,6 +172,30 @@ TEST_F(ShaderProgram, MissingFileFailsBothStagesQuietlyAboutTheFile) {
     EXPECT_NE(text.find("Failed to compilefragment shader!"), std::string::npos);
     EXPECT_NE(shader.programId, 0u);
     shader.destroy();
+}
+
+// A shader path that is a FIFO or a link to a device would hold the game before its window shows;
+// it is refused with one line, and the program fails to compile as for a missing file.
+TEST(ShaderFile, FifosDevicesAndHugeFilesAreRefusedWithALine) {
+    ScratchDir dir;
+    const std::string fifo = dir.path() + "/fifo.shader";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string zero = dir.path() + "/zero.shader";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string huge =
+        dir.write("huge.shader", "#shader vertex\n" + std::string(5 << 20, '/'));
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, fifo + " is a FIFO, not a file"},
+        {zero, zero + " is a device, not a file"},
+        {huge, huge + " is larger than the 4 MiB a file of its kind may have"},
+    };
+    for (const auto& [path, problem] : cases) {
+        std::ostringstream out;
+        const ShaderSources sources = readShaderFile(path, out);
+        EXPECT_EQ("ERROR::SHADER:: " + problem + "\n", out.str());
+        EXPECT_TRUE(sources.vertex.empty());
+        EXPECT_TRUE(sources.fragment.empty());
+    }
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Reading a model file in a short-lived child process. The importer's readers trust the files
+// they parse: a few changed bytes can make one crash, abort, loop or ask for gigabytes. The child
+// is the game's own binary started afresh (no window, GL context or sound thread to inherit), with
+// its address space and processor time limited; it imports the file with the loader's flags and
+// sends the finished scene back in the importer's own binary format ("assbin"). A child that
+// dies, overruns its limits or takes too long is a refused file, and the game goes on.
+#include <cstdint>
+#include <string>
+
+// The memory one import may add to the child: far more than any model of the game takes (the
+// largest, a level wall, peaks near 25 MiB) and far less than the machines the game runs on have.
+// The file itself and the scene sent back are bounded by the same amount.
+inline constexpr std::uint64_t kModelImportLimit = std::uint64_t(512) << 20;
+
+// The refusal text for a file whose import would pass kModelImportLimit.
+inline constexpr const char* kImportTooLarge = "the file needs more memory than a model may take";
+
+struct ImportLimits {
+    std::uint64_t memoryBytes = kModelImportLimit;
+    // Every model of the level imports in well under a second, also in the sanitizer build.
+    unsigned int cpuSeconds = 20;
+    double wallSeconds = 40.0;
+};
+
+struct IsolatedImport {
+    bool imported = false;
+    std::string scene;           // the scene in the importer's binary format, when imported
+    std::string error;           // why the file was refused, when not
+    long childPeakKilobytes = 0; // the child's peak resident memory
+};
+
+// Imports the file in a child process. The file must be a regular file of at most the memory
+// bound; FIFOs, devices and the like are refused before anything is started.
+IsolatedImport importInChild(const std::string& path, unsigned int flags,
+                             const ImportLimits& limits = ImportLimits());
