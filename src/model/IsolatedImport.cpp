@@ -3,6 +3,7 @@
 #include "model/DataFile.h"
 #include "model/SceneImport.h"
 
+#include <algorithm>
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
@@ -168,6 +169,28 @@ void limitChild(std::uint64_t memoryBytes, unsigned long cpuSeconds) {
     ::_exit(sent ? 0 : 1);
 }
 
+// Drops the faces that name a vertex past their mesh's vertex list, as the loaders would drop
+// them later anyway.
+void dropFacesPastTheirVertices(aiScene& scene) {
+    for (unsigned int m = 0; m < scene.mNumMeshes; ++m) {
+        aiMesh* mesh = scene.mMeshes[m];
+        if (mesh == nullptr || mesh->mFaces == nullptr) {
+            continue;
+        }
+        unsigned int kept = 0;
+        for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
+            const aiFace& face = mesh->mFaces[f];
+            const bool within = std::all_of(face.mIndices, face.mIndices + face.mNumIndices,
+                                            [&](unsigned int i) { return i < mesh->mNumVertices; });
+            if (within) {
+                std::swap(mesh->mFaces[kept++], mesh->mFaces[f]);
+            }
+        }
+        // The dropped faces stay in the array past the count and are freed with it.
+        mesh->mNumFaces = kept;
+    }
+}
+
 [[noreturn]] void importOneFile(int resultFd, const std::string& directory, const std::string& path,
                                 const Request& request) {
     limitChild(request.memoryBytes, request.cpuSeconds);
@@ -177,7 +200,14 @@ void limitChild(std::uint64_t memoryBytes, unsigned long cpuSeconds) {
     }
     Assimp::Importer importer;
     importer.SetIOHandler(new RegularFilesOnly(request.memoryBytes));
-    const aiScene* scene = importer.ReadFile(path, request.flags);
+    // Read first, then drop faces past their vertices, then post-process: the post-processing
+    // steps read the vertex a face names without a check, and what a read past the list does
+    // depends on what happens to lie there.
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (scene != nullptr) {
+        dropFacesPastTheirVertices(*const_cast<aiScene*>(scene));
+        scene = importer.ApplyPostProcessing(request.flags);
+    }
     if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 ||
         scene->mRootNode == nullptr) {
         const char* text = importer.GetErrorString();

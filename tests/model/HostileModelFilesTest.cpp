@@ -66,7 +66,8 @@ std::string boardWithFacePastVertices(const ScratchDir& dir) {
     if (board == nullptr) {
         return "";
     }
-    board->mMeshes[0]->mFaces[0].mIndices[2] = 100000;
+    // Far enough past the list that reading it always faults.
+    board->mMeshes[0]->mFaces[0].mIndices[2] = 0x7ffffff0u;
     const std::string path = dir.path() + "/face-past-vertices.assbin";
     EXPECT_EQ(AI_SUCCESS, Assimp::Exporter().Export(board, "assbin", path));
     return path;
@@ -251,9 +252,6 @@ TEST_F(HostileModelFilesTest, AFileTheImporterCrashesOrAbortsOnIsRefusedAndTheGa
          dir.write("Cowboy/walk.dae", cowboyWithStride(walk, "count=\"17\" stride=\"16\"",
                                                        "count=\"17\" stride=\"17\"")),
          true, "the importer crashed on this file (signal 6, Aborted)"},
-        // The tangent-space step reads the vertex a face names without a check.
-        {"board with a face past its vertices", boardWithFacePastVertices(dir), false,
-         "the importer crashed on this file (signal 11, Segmentation fault)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,6 +295,23 @@ TEST(IsolatedImport, AnImportThatTakesTooLongIsStoppedAndRefused) {
     EXPECT_EQ("the import took longer than 0.001 s", slow.error);
     // With the game's own limits the same file comes back.
     EXPECT_TRUE(importInChild("Animation/Cowboy/model.dae", 0x800008).imported);
+}
+
+TEST_F(HostileModelFilesTest, AFacePastItsVerticesIsDroppedBeforeThePostProcessingReadsIt) {
+    // The tangent-space step reads the vertex a face names without a check: what a read past the
+    // list does depends on what lies there, crash or not, so the face must be gone before it.
+    const std::string path = boardWithFacePastVertices(dir);
+    const Model whole("Models/GUI/gameOver.obj");
+    ASSERT_EQ(1u, whole.meshes.size());
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        CaptureStdout console;
+        const Model board(path);
+        EXPECT_EQ(std::string::npos, console.text().find("ERROR::ASSIMP")) << console.text();
+        EXPECT_NE(std::string::npos, console.text().find("obj-File " + path + " loaded"));
+        ASSERT_EQ(1u, board.meshes.size());
+        EXPECT_EQ(whole.meshes[0].indices.size() - 3, board.meshes[0].indices.size());
+    }
 }
 
 TEST_F(HostileModelFilesTest, FifosDevicesAndFoldersAreRefusedBeforeAnythingIsStarted) {
