@@ -110,11 +110,19 @@ bool DemoRecorder::restartNow(bool requested) {
     return requested;
 }
 
-const DemoFile& DemoRecorder::finish() {
+void DemoRecorder::runEnds() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
     const uint32_t last = static_cast<uint32_t>(demo.steps.size());
     if (last > 0 && (demo.checks.empty() || demo.checks.back().step != last) && playing(world_)) {
         demo.checks.push_back(DemoCheck{last, simulationHash(world_)});
     }
+}
+
+const DemoFile& DemoRecorder::finish() {
+    runEnds();
     return demo;
 }
 

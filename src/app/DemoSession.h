@@ -36,6 +36,8 @@ public:
     virtual bool restartNow(bool requested) = 0;
     // After a frame: whether the run is over and the game should close.
     virtual bool over(bool frozenOnOutcome) = 0;
+    // After the last frame, while the level still stands.
+    virtual void runEnds() {}
 };
 
 // The keys of one recorded step.
@@ -52,7 +54,9 @@ public:
     void endStep() override;
     bool restartNow(bool requested) override;
     bool over(bool) override { return false; }
-    // Closes the demo: a last hash after the last step unless one is there already.
+    // Closes the demo: a last hash after the last step unless one is there already. The game
+    // closes it when its run ends, before the level (and its status) is gone.
+    void runEnds() override;
     const DemoFile& finish();
 
     DemoFile demo;
@@ -62,6 +66,7 @@ private:
     DemoKeys keys_;
     bool restartPending_ = false;
     bool playingBefore_ = true;
+    bool closed_ = false;
 };
 
 class DemoPlayer : public DemoRun {

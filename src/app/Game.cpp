@@ -89,6 +89,9 @@ void Game::run(DemoRun* demo) {
             }
         } while (!glfwWindowShouldClose(window));
     }
+    if (demo != nullptr) {
+        demo->runEnds();
+    }
     menu.shutDown();
     shutDown(*level);
 }
