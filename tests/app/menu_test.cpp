@@ -2,6 +2,7 @@
 // game drives it: it opens and closes with the game's own pause, navigates by keys and pad, asks
 // once before quitting, rebinds keys with refusal or swap, and each option reaches the state it
 // drives.
+#include "FakePad.h"
 #include "HeldKeys.h"
 #include "app/GameMenu.h"
 #include "app/InputHandling.h"
@@ -26,18 +27,6 @@
 #include <vector>
 
 namespace {
-
-class FakePad : public PadPoller {
-public:
-    bool poll(PadState& out) const override {
-        if (connected) {
-            out = state;
-        }
-        return connected;
-    }
-    bool connected = true;
-    PadState state;
-};
 
 class FakeHost : public MenuHost {
 public:

@@ -1,6 +1,7 @@
 // The gamepad read through the same handlers as the keys: stick dead zones, buttons with the press
 // and held rules of the keys they stand for, the look rate at any frame rate, what an outcome
 // allows, and a pad that is plugged in or pulled out while the game runs.
+#include "FakePad.h"
 #include "HeldKeys.h"
 #include "RecordingWindow.h"
 #include "app/InputHandling.h"
@@ -21,18 +22,6 @@
 #include <vector>
 
 namespace {
-
-class FakePad : public PadPoller {
-public:
-    bool poll(PadState& out) const override {
-        if (connected) {
-            out = state;
-        }
-        return connected;
-    }
-    bool connected = true;
-    PadState state;
-};
 
 class PadTest : public ::testing::Test {
 protected:

@@ -1,0 +1,15 @@
+#pragma once
+// A gamepad for the input tests: connected or not, in whatever state the test sets.
+#include "app/PadPoller.h"
+
+class FakePad : public PadPoller {
+public:
+    bool poll(PadState& out) const override {
+        if (connected) {
+            out = state;
+        }
+        return connected;
+    }
+    bool connected = true;
+    PadState state;
+};
