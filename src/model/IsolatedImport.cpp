@@ -408,8 +408,11 @@ std::vector<std::string> serverEnvironment(const ImportLimits& limits) {
         }
     }
     // No single block of the import may pass the bound; the children never free their scenes
-    // (they end at once), so their leak check is off.
-    options += "detect_leaks=0:max_allocation_size_mb=" + std::to_string(megabytes);
+    // (they end at once), so their leak check is off. A child that faults inside the importer
+    // dies by its signal as in the plain build, so the file is refused naming it: the sanitizer's
+    // own handler would report the fault and end the child with status 1 instead.
+    options += "detect_leaks=0:max_allocation_size_mb=" + std::to_string(megabytes) +
+               ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
     env.push_back(options);
 #else
     (void)limits;

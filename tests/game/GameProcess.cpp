@@ -110,26 +110,37 @@ std::vector<std::string> failureLines(const std::vector<std::string>& log) {
 }
 
 std::string drivingScript(const std::string& command, const std::string& actions) {
+    // Every wait also ends when the game does: a game that stops at start-up ends the script at
+    // once with the reason it printed, instead of the waits running into the test's time limit.
     return R"sh(
+alive() {
+    kill -0 $GAME 2>/dev/null
+}
 waitfor() {
     n=0
-    while [ "$(grep -c -- "$1" game.log)" -lt "$2" ] && [ $n -lt 3000 ]; do
+    while alive && [ "$(grep -c -- "$1" game.log)" -lt "$2" ] && [ $n -lt 3000 ]; do
         sleep 0.1
         n=$((n + 1))
     done
 }
 SDL_AUDIODRIVER=dummy timeout 900 )sh" +
-           command + R"sh( > game.log 2> /dev/null &
+           command + R"sh( > game.log 2> game.err &
 GAME=$!
 # Named before it is mapped: only a mapped window has its place and takes keys.
-WID=$(timeout 300 xdotool search --sync --onlyvisible --name '^Oskra$' | head -n 1)
+WID=""
+n=0
+while [ -z "$WID" ] && alive && [ $n -lt 3000 ]; do
+    WID=$(xdotool search --onlyvisible --name '^Oskra$' 2>/dev/null | head -n 1)
+    [ -n "$WID" ] || sleep 0.1
+    n=$((n + 1))
+done
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 echo "geometry=${WIDTH}x${HEIGHT}"
 waitfor 'Physx Static Model created!' 18
 # Frames are drawn once the level is built, later on a busy machine: wait until the window shows
 # more than its clear colour.
 n=0
-while [ $n -lt 600 ]; do
+while alive && [ $n -lt 600 ]; do
     import -window root screen.png
     [ "$(convert screen.png -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -format '%k' info:)" -gt 100 ] && break
     sleep 0.5
@@ -142,13 +153,18 @@ convert screen.png -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage window.ppm
            R"sh(
 # A key pressed before the window has the focus goes nowhere: press Escape until the game ends.
 n=0
-while kill -0 $GAME 2>/dev/null && [ $n -lt 600 ]; do
+while alive && [ $n -lt 600 ]; do
     xdotool key Escape
     sleep 0.5
     n=$((n + 1))
 done
 wait $GAME
-echo "status=$?"
+status=$?
+echo "status=$status"
+if [ $status -ne 0 ]; then
+    echo "the game's last error lines:"
+    tail -n 20 game.err
+fi
 )sh";
 }
 

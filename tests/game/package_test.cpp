@@ -27,6 +27,11 @@ const char* const kPlayerSettings = "[window]\n"
                                     "width = 320\n"
                                     "height = 180\n";
 
+// The package strips the binary, so in a sanitizer build the leak checker cannot name the game
+// record it keeps on purpose; the unstripped game's leaks are checked by its own tests. The
+// sanitizer run's other options stay: without them the runtime refuses the preloaded helper.
+const char* const kNoLeakCheck = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"";
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -188,13 +193,10 @@ TEST_F(InstalledPackage, StartsFromAnUnrelatedDirectoryAndDrawsTheMine) {
     scratch_->write("config/oskra/settings.ini", kPlayerSettings);
     const std::set<std::string> installed = filesBelow(*root_);
 
-    // The package strips the binary, so in a sanitizer build the leak checker cannot name the
-    // game record it keeps on purpose; the unstripped game's leaks are checked by its own tests.
-    scratch_->write("run/play.sh", drivingScript("env -C '" + elsewhere.string() +
-                                                 "' ASAN_OPTIONS=detect_leaks=0"
-                                                 " XDG_CONFIG_HOME='" +
-                                                 config.string() + "' '" +
-                                                 (*root_ / "usr/games/oskra").string() + "'"));
+    scratch_->write("run/play.sh",
+                    drivingScript("env -C '" + elsewhere.string() + "' " + kNoLeakCheck +
+                                  " XDG_CONFIG_HOME='" + config.string() + "' '" +
+                                  (*root_ / "usr/games/oskra").string() + "'"));
     std::string script;
     runCommand("cd '" + run.string() + "' && " + xvfbRun("-screen 0 640x480x24") +
                    " sh play.sh 2>&1",
@@ -260,9 +262,8 @@ xdotool key BackSpace
 sleep 2
 )sh";
     scratch_->write("menu-run/play.sh",
-                    drivingScript("env -C '" + elsewhere.string() +
-                                      "' ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" +
-                                      config.string() + "' '" +
+                    drivingScript("env -C '" + elsewhere.string() + "' " + kNoLeakCheck +
+                                      " XDG_CONFIG_HOME='" + config.string() + "' '" +
                                       (*root_ / "usr/games/oskra").string() + "'",
                                   actions));
     std::string script;
