@@ -125,6 +125,8 @@ uniform samplerCube depthMap;
 uniform vec3 lightPos;
 uniform float far_plane;
 uniform int shadows;
+// How many of the eight taps to take (a cheaper quality takes fewer).
+uniform int shadowTaps;
 
 // Mirrors the depth program: the cube holds perspective depth along each face's axis with this
 // near plane and far_plane.
@@ -145,7 +147,7 @@ float storedAxisDistance(vec3 fromLight)
     return 2.0 * far_plane * SHADOW_NEAR / ((far_plane + SHADOW_NEAR) - ndc * (far_plane - SHADOW_NEAR));
 }
 
-// 0 lit ... 1 in shadow. Eight taps spread in the surface's own plane (so a flat receiver
+// 0 lit ... 1 in shadow. Up to eight taps spread in the surface's own plane (so a flat receiver
 // compares against itself at every tap), lifted along the normal by about one shadow texel:
 // no acne on lit floors, and the lift is too small to detach shadows from their casters.
 float shadowAmount(vec3 fragPos, vec3 normal)
@@ -166,18 +168,21 @@ float shadowAmount(vec3 fragPos, vec3 normal)
     float bias = texel * (0.5 + 0.5 * sqrt(1.0 - cosine * cosine) / cosine);
     // Eight taps of a disc about two and a half texels wide, turned by a per-pixel angle: the
     // nearest-filtered map then gives a soft edge instead of a staircase.
-    const vec2 taps[8] = vec2[](vec2(-0.94, -0.40), vec2(0.95, -0.77), vec2(-0.09, -0.93),
-                                vec2(0.34, 0.29), vec2(-0.92, 0.46), vec2(-0.25, 0.99),
-                                vec2(0.54, -0.20), vec2(0.81, 0.67));
+    // Ordered so that the first two and the first four are each spread round the disc too.
+    const vec2 taps[8] = vec2[](vec2(-0.94, -0.40), vec2(0.81, 0.67), vec2(0.95, -0.77),
+                                vec2(-0.92, 0.46), vec2(-0.09, -0.93), vec2(-0.25, 0.99),
+                                vec2(0.34, 0.29), vec2(0.54, -0.20));
     float angle = 6.2831853 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     mat2 turn = mat2(cos(angle), sin(angle), -sin(angle), cos(angle));
+    // A cheaper quality takes only the first taps; a program never told takes all eight.
+    int count = shadowTaps > 0 ? min(shadowTaps, 8) : 8;
     float shadow = 0.0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < count; ++i) {
         vec2 tap = turn * taps[i] * 2.5;
         vec3 p = base + (side * tap.x + across * tap.y) * texel;
         shadow += axisDistance(p) - bias > storedAxisDistance(p) ? 1.0 : 0.0;
     }
-    return shadow * 0.125;
+    return shadow / float(count);
 }
 // A mesh without a normal map leaves the unit empty, which reads black: keep the vertex normal.
 vec3 mappedNormal(sampler2D map)

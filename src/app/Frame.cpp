@@ -180,7 +180,7 @@ void Game::drawScene(Level& level) {
         model.drawHeldPose(shader, matrix);
     };
 
-    fitBloomTargets(level.bloom, renderer);
+    fitRenderTargets(level.bloom, level.shadowMap, renderer, qualityPreset(settings.quality));
 
     // 8. Shadow pass set-up. The grey clear colour stays for every clear of the frame.
     level.shadowMap.buildFaceMatrices(light);
@@ -205,9 +205,9 @@ void Game::drawScene(Level& level) {
         character(m.cowboy, s.depth, level.run.cowboyMatrix());
     }
 
-    // 10.-11. Back to the window's size, then into the bloom scene target.
-    ShadowMap::endDepthPass(static_cast<int32_t>(renderer.viewportWidth),
-                            static_cast<int32_t>(renderer.viewportHeight));
+    // 10.-11. Back to the scene's size (the window's, or its share of it), then into the bloom
+    //        scene target.
+    ShadowMap::endDepthPass(level.bloom.targetWidth, level.bloom.targetHeight);
     level.bloom.bindForScene();
     if (input.wireframe) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);

@@ -5,6 +5,7 @@
 #include "physics/Camera.h"
 #include "render/BloomTargets.h"
 #include "render/Renderer.h"
+#include "render/ShadowMap.h"
 
 #include <algorithm>
 
@@ -34,13 +35,25 @@ void followFramebuffer(const InputState& input, const Settings& settings, Render
     camera.aspect = static_cast<float>(size.first) / static_cast<float>(size.second);
 }
 
-void fitBloomTargets(BloomTargets& bloom, const Renderer& renderer) {
-    const auto width = static_cast<int32_t>(renderer.viewportWidth);
-    const auto height = static_cast<int32_t>(renderer.viewportHeight);
-    if (width <= 0 || height <= 0 || (bloom.targetWidth == width && bloom.targetHeight == height)) {
+void fitRenderTargets(BloomTargets& bloom, ShadowMap& shadowMap, const Renderer& renderer,
+                      const QualityPreset& preset) {
+    shadowMap.resizeCube(preset.shadowMapSize);
+    shadowMap.filterTaps = preset.shadowTaps;
+    bloom.blurPasses = preset.blurPasses;
+    const std::pair<int, int> window{static_cast<int>(renderer.viewportWidth),
+                                     static_cast<int>(renderer.viewportHeight)};
+    if (window.first <= 0 || window.second <= 0) {
         return;
     }
-    // The quad survives; the framebuffers and their textures are made again at the new size.
+    const std::pair<int, int> scene = sceneSize(window, preset);
+    const std::pair<int, int> blur = bloomSize(scene, preset);
+    if (bloom.targetWidth == scene.first && bloom.targetHeight == scene.second &&
+        bloom.blurWidth == blur.first && bloom.blurHeight == blur.second &&
+        bloom.outputWidth == window.first && bloom.outputHeight == window.second) {
+        return;
+    }
+    // The quad survives; the framebuffers and their textures are made again at the new sizes.
     bloom.releaseTargets();
-    bloom.createBloomTargets(width, height);
+    bloom.createBloomTargets(scene.first, scene.second, blur.first, blur.second, window.first,
+                             window.second);
 }

@@ -2,6 +2,7 @@
 // The picture follows the window: the scene's viewport, the camera's aspect and the bloom targets
 // take the size of the window's drawable area, not the size the settings asked for, so a window
 // the player resizes, or full screen at a size the monitor does not offer, is filled.
+#include "render/QualityPreset.h"
 #include "render/RenderLimits.h"
 
 #include <functional>
@@ -10,6 +11,7 @@
 class BloomTargets;
 class Camera;
 class Renderer;
+class ShadowMap;
 struct InputState;
 struct Settings;
 
@@ -24,5 +26,9 @@ std::pair<int, int> drawingSize(const InputState& input, const Settings& setting
 void followFramebuffer(const InputState& input, const Settings& settings, Renderer& renderer,
                        Camera& camera, const std::function<GlSizeLimits()>& limits);
 
-// Makes the bloom targets the renderer's viewport size, rebuilding them when it changed.
-void fitBloomTargets(BloomTargets& bloom, const Renderer& renderer);
+// Makes the render targets what the quality asks for at the renderer's viewport size: the scene
+// target at its share of the window, the blur targets a fraction of that, the shadow cube at its
+// size; a target is rebuilt only when its size changed. The projection keeps the window's aspect,
+// which the scaled scene shares (to the rounding of a pixel), as it fills the whole window.
+void fitRenderTargets(BloomTargets& bloom, ShadowMap& shadowMap, const Renderer& renderer,
+                      const QualityPreset& preset);

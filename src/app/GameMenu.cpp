@@ -43,6 +43,7 @@ enum Id {
     kBrightness,
     kShadows,
     kNormalMap,
+    kQuality,
     kSwap,
     kKeepKey,
     kFirstAction = 100, // + the action's index: its key row
@@ -103,6 +104,13 @@ float stepped(float value, float step, int direction, float low, float high) {
 
 std::string sizeText(int width, int height) {
     return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// The menu's name for a quality: the settings file's word, capitalised.
+std::string qualityLabel(Quality quality) {
+    std::string name = qualityName(quality);
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
 }
 
 std::string capText(int cap) {
@@ -251,7 +259,8 @@ std::vector<MenuItem> GameMenu::items() const {
                  button(kBack, "Back")};
         break;
     case MenuPage::GraphicsOptions:
-        items = {toggle(kShadows, "Shadows", settings_.shadow),
+        items = {choice(kQuality, "Quality", qualityLabel(settings_.quality)),
+                 toggle(kShadows, "Shadows", settings_.shadow),
                  toggle(kNormalMap, "Normal mapping", settings_.normalMap),
                  button(kReset, "Reset graphics"), button(kBack, "Back")};
         break;
@@ -477,6 +486,13 @@ void GameMenu::act(int id, int direction) {
         settings_.brightness = glm::vec3(b);
         return;
     }
+    case kQuality: {
+        const int count = static_cast<int>(std::size(kQualities));
+        const int at = static_cast<int>(settings_.quality);
+        settings_.quality = kQualities[(at + (step ? direction : 1) + count) % count];
+        changed();
+        return;
+    }
     case kShadows:
         return flip(settings_.shadow);
     case kNormalMap:
@@ -537,6 +553,7 @@ void GameMenu::resetSection() {
         settings_.brightness = kDefaultSettings.brightness;
         break;
     case MenuPage::GraphicsOptions:
+        settings_.quality = kDefaultSettings.quality;
         settings_.shadow = kDefaultSettings.shadow;
         settings_.normalMap = kDefaultSettings.normalMap;
         break;

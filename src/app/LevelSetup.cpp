@@ -180,6 +180,9 @@ void Game::setUpLevel(Level& level, bool openWindow) {
     };
     renderAtWindowSize();
     compileShaders(level.shaders);
+    // Made at the quality's size at once: a cheaper quality never allocates the full cube.
+    level.shadowMap.mapWidth = level.shadowMap.mapHeight =
+        qualityPreset(settings.quality).shadowMapSize;
     level.shadowMap.createShadowMap(shadowNear, shadowFar);
     if (!level.bloom.createBloomTargets(settings.width, settings.height) &&
         useDefaultWindowSize(*this, std::cout)) {

@@ -148,6 +148,7 @@ void writePlayerChoices(SettingsFile& file, const InputState& input, const Setti
     file.set("shader", "brightness", number(settings.brightness.x));
     file.set("shader", "normalMap", word(settings.normalMap));
     file.set("shader", "shadow", word(settings.shadow));
+    file.set("graphics", "quality", qualityName(settings.quality));
     file.set("sound", "master_volume", number(input.volume));
     file.set("sound", "music_volume", number(o.musicVolume));
     file.set("sound", "effects_volume", number(o.effectsVolume));

@@ -31,6 +31,10 @@ template <typename T> std::string toText(const T& value) {
     return text.str();
 }
 
+std::string toText(Quality quality) {
+    return qualityName(quality);
+}
+
 // Puts the default back into a value the game cannot use, with one line naming the key.
 template <typename T>
 void fallBackUnless(bool usable, T& value, T fallback, const INIReader& reader, const char* section,
@@ -85,5 +89,9 @@ Settings loadSettings(const std::string& path, std::ostream& out) {
     s.refreshRate = readInt(reader, "GLFW", "refresh_rate", defaults.refreshRate);
     fallBackUnless(s.refreshRate >= 0, s.refreshRate, defaults.refreshRate, reader, "GLFW",
                    "refresh_rate", out);
+    if (reader.HasValue("graphics", "quality")) {
+        const bool known = qualityFromName(reader.Get("graphics", "quality", ""), s.quality);
+        fallBackUnless(known, s.quality, defaults.quality, reader, "graphics", "quality", out);
+    }
     return s;
 }

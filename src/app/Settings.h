@@ -1,5 +1,7 @@
 #pragma once
 // Start-up settings, read once from the optional INI file before the window exists.
+#include "render/QualityPreset.h"
+
 #include <glm/vec3.hpp>
 #include <iosfwd>
 #include <string>
@@ -12,6 +14,7 @@ struct Settings {
     bool shadow = true;
     int refreshRate = 0;
     glm::vec3 brightness{0.1f, 0.1f, 0.1f};
+    Quality quality = Quality::Design; // [graphics] quality: how much each frame costs
 };
 
 inline const char* const kSettingsPath = "Assets/settings.ini";
@@ -24,12 +27,13 @@ inline constexpr int kMaxWindowSide = 8192;
 inline constexpr int kMinWindowWidth = 320;
 inline constexpr int kMinWindowHeight = 180;
 
-// Reads the seven keys; a missing file prints the warning line and every key keeps its default, as
+// Reads the eight keys; a missing file prints the warning line and every key keeps its default, as
 // does a path that is not a regular file, a file larger than kSettingsFileLimit or one holding a
 // NUL byte (each with a warning line of its own).
 // A value the window or the renderer cannot use (a size below 320 x 180 or above kMaxWindowSide, a
-// brightness that is negative or not a finite number, a negative refresh rate) is replaced by its
-// default with one warning line naming the key.
+// brightness that is negative or not a finite number, a negative refresh rate, a quality other
+// than design, high, medium or low) is replaced by its default with one warning line naming the
+// key.
 Settings loadSettings(const std::string& path, std::ostream& out);
 // The line for a setting the game cannot use and the default it takes instead.
 void warnUnusableSetting(std::ostream& out, const char* section, const char* key,

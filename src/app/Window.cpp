@@ -45,7 +45,9 @@ void Game::createWindow() {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
-    glfwWindowHint(GLFW_SAMPLES, 4);
+    // No multisampling: the scene is drawn into a target of its own and reaches the window as one
+    // full-window quad, which samples would only make slower (a resolve on every buffer swap).
+    glfwWindowHint(GLFW_SAMPLES, 0);
     glfwWindowHint(GLFW_REFRESH_RATE, settings.refreshRate);
     if (!initialised) {
         std::cout << "ERROR: GLFW not Initialized!" << std::endl;

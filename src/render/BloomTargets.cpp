@@ -17,9 +17,14 @@ void allocateColourTexture(GLuint texture, int32_t width, int32_t height) {
 }
 } // namespace
 
-bool BloomTargets::createBloomTargets(int32_t width, int32_t height) {
+bool BloomTargets::createBloomTargets(int32_t width, int32_t height, int32_t blurW, int32_t blurH,
+                                      int32_t outputW, int32_t outputH) {
     targetWidth = width;
     targetHeight = height;
+    blurWidth = blurW > 0 ? blurW : width;
+    blurHeight = blurH > 0 ? blurH : height;
+    outputWidth = outputW > 0 ? outputW : width;
+    outputHeight = outputH > 0 ? outputH : height;
     glGenFramebuffers(1, &sceneFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
     glGenTextures(2, colorTextures.data());
@@ -35,6 +40,12 @@ bool BloomTargets::createBloomTargets(int32_t width, int32_t height) {
                               depthRenderbuffer);
     const GLenum drawBuffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, drawBuffers);
+    if (outputWidth != width || outputHeight != height) {
+        // A scene smaller than the window is scaled up texel by texel: sharp, not smeared.
+        glBindTexture(GL_TEXTURE_2D, colorTextures[0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
     bool complete = reportIncompleteFramebuffer(kBloomFramebufferLine);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -42,7 +53,7 @@ bool BloomTargets::createBloomTargets(int32_t width, int32_t height) {
     glGenTextures(2, pingpongTextures.data());
     for (int i = 0; i < 2; ++i) {
         glBindFramebuffer(GL_FRAMEBUFFER, pingpongFramebuffers[i]);
-        allocateColourTexture(pingpongTextures[i], width, height);
+        allocateColourTexture(pingpongTextures[i], blurWidth, blurHeight);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                pingpongTextures[i], 0);
         complete = reportIncompleteFramebuffer(kBloomFramebufferLine) && complete;
@@ -63,9 +74,10 @@ void BloomTargets::blurAndComposite(const Shader& blur, const Shader& final) {
     // The blur's "image" sampler reads unit 0; the frame may have left another unit active.
     glActiveTexture(GL_TEXTURE0);
     blur.use();
+    glViewport(0, 0, blurWidth, blurHeight);
     int horizontal = 1;
     bool first = true;
-    for (int pass = 0; pass < kBlurPasses; ++pass) {
+    for (int pass = 0; pass < blurPasses; ++pass) {
         glBindFramebuffer(GL_FRAMEBUFFER, pingpongFramebuffers[horizontal]);
         blur.setInt("horizontal", horizontal);
         glBindTexture(GL_TEXTURE_2D, first ? colorTextures[1] : pingpongTextures[1 - horizontal]);
@@ -74,6 +86,7 @@ void BloomTargets::blurAndComposite(const Shader& blur, const Shader& final) {
         first = false;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, outputWidth, outputHeight);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     final.use();
     glActiveTexture(GL_TEXTURE0);
@@ -120,4 +133,8 @@ void BloomTargets::releaseTargets() {
     pingpongTextures = {};
     targetWidth = 0;
     targetHeight = 0;
+    blurWidth = 0;
+    blurHeight = 0;
+    outputWidth = 0;
+    outputHeight = 0;
 }

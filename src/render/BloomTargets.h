@@ -1,7 +1,11 @@
 #pragma once
 // Bloom: the lit passes draw into a two-attachment target (scene colour, glow); the glow is blurred
-// by ten alternating horizontal/vertical passes between two ping-pong targets and composited over
-// the scene, under an exposure, into the window.
+// by alternating horizontal/vertical passes (ten in the full frame) between two ping-pong targets
+// and composited over the scene, under an exposure, into the window.
+//
+// The three sizes are one in the full frame. A cheaper quality draws the scene smaller than the
+// window (its colour is then scaled up sharply, texel by texel) and blurs the glow smaller still
+// (scaled up smoothly, as a glow is soft anyway).
 //
 // Per frame: bindForScene(); lit draws; unbind(); blurAndComposite(blur, final); unbind().
 #include <array>
@@ -14,8 +18,12 @@ constexpr float kBloomExposure = 1.0f;
 
 class BloomTargets {
 public:
-    // False when a target cannot be drawn into (each one's line is printed).
-    bool createBloomTargets(int32_t width, int32_t height);
+    // False when a target cannot be drawn into (each one's line is printed). The scene target is
+    // width x height; the blur targets are blurWidth x blurHeight (0: the scene's size); the
+    // composite fills outputWidth x outputHeight of the window (0: the scene's size).
+    bool createBloomTargets(int32_t width, int32_t height, int32_t blurWidth = 0,
+                            int32_t blurHeight = 0, int32_t outputWidth = 0,
+                            int32_t outputHeight = 0);
     // Binds the scene target and clears both colours (to the clear colour in force) and depth.
     void bindForScene() const;
     static void unbind();
@@ -29,8 +37,13 @@ public:
     std::array<uint32_t, 2> pingpongFramebuffers{};
     std::array<uint32_t, 2> pingpongTextures{};
     std::array<uint32_t, 2> colorTextures{};
-    int32_t targetWidth = 0;
+    int32_t targetWidth = 0; // the scene target's size
     int32_t targetHeight = 0;
+    int32_t blurWidth = 0;
+    int32_t blurHeight = 0;
+    int32_t outputWidth = 0; // the part of the window the composite fills
+    int32_t outputHeight = 0;
+    int blurPasses = kBlurPasses;
     uint32_t quadVertexArray = 0;
     uint32_t quadVertexBuffer = 0;
 };

@@ -60,6 +60,7 @@ void Renderer::setupShadowedLighting(const Shader& shader, const glm::vec3& ligh
     shader.setVec3("lightPos", lightPos);
     shader.setVec3("viewPos", camera->position);
     shader.setInt("shadows", shadows ? 1 : 0);
+    shader.setInt("shadowTaps", shadowMap.filterTaps);
     shader.setFloat("far_plane", farPlane);
     shader.setFloat("shininess", kMaterialShininess);
     shader.setVec3("brightness", brightness);

@@ -31,6 +31,22 @@ void ShadowMap::createShadowMap(float near, float far) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void ShadowMap::resizeCube(uint32_t size) {
+    if (size == mapWidth && size == mapHeight && cubeTexture != 0) {
+        return;
+    }
+    releaseShadowMap();
+    mapWidth = mapHeight = size;
+    createShadowMap(nearPlane, farPlane);
+}
+
+void ShadowMap::releaseShadowMap() {
+    glDeleteFramebuffers(1, &depthFramebuffer);
+    glDeleteTextures(1, &cubeTexture);
+    depthFramebuffer = 0;
+    cubeTexture = 0;
+}
+
 void ShadowMap::buildFaceMatrices(const glm::vec3& lightPos) {
     const float aspect = static_cast<float>(mapWidth) / static_cast<float>(mapHeight);
     shadowProjection = glm::perspective(glm::radians(90.0f), aspect, nearPlane, farPlane);

@@ -17,12 +17,17 @@
 class Shader;
 
 constexpr uint32_t kShadowMapSize = 2048;
+// Depth comparisons per shaded pixel in the shadowed lit programs ("shadowTaps"): at most 8.
+constexpr int kShadowTaps = 8;
 // Mirrors SHADOW_NEAR in Shader/depth.shader and the three shadowed lit programs.
 constexpr float kShadowDepthNear = 0.5f;
 
 class ShadowMap {
 public:
     void createShadowMap(float near, float far);
+    // Makes the cube anew at `size` texels a side (a quality change); nothing when it is that size.
+    void resizeCube(uint32_t size);
+    void releaseShadowMap();
     // Pure maths: fills shadowProjection and the six face matrices (+X, -X, +Y, -Y, +Z, -Z).
     void buildFaceMatrices(const glm::vec3& lightPos);
     // Makes depth current on the cube's framebuffer with static (unskinned) casters selected.
@@ -40,4 +45,5 @@ public:
     std::array<glm::mat4, 6> faceMatrices{};
     float farPlane = 0.0f;
     float nearPlane = 0.0f;
+    int filterTaps = kShadowTaps; // what the lit programs read the cube with
 };

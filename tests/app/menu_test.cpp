@@ -296,6 +296,31 @@ TEST_F(MenuTest, EachOptionReachesTheStateItDrives) {
     EXPECT_EQ(host.saves, 4);
 }
 
+TEST_F(MenuTest, QualityStepsThroughThePresetsAndResetsToDesign) {
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Graphics");
+    focusOn("Quality");
+    EXPECT_EQ(menu.items().at(size_t(menu.focus())).value, "Design");
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_EQ(settings.quality, Quality::High);
+    EXPECT_EQ(menu.items().at(size_t(menu.focus())).value, "High");
+    tap(GLFW_KEY_LEFT);
+    tap(GLFW_KEY_LEFT);
+    EXPECT_EQ(settings.quality, Quality::Low); // wraps round the list
+    tap(GLFW_KEY_ENTER);
+    EXPECT_EQ(settings.quality, Quality::Design); // choosing steps on, round to the first
+    tap(GLFW_KEY_LEFT);
+    tap(GLFW_KEY_LEFT);
+    EXPECT_EQ(settings.quality, Quality::Medium);
+    settings.shadow = false;
+    pick("Reset graphics");
+    EXPECT_EQ(settings.quality, Quality::Design);
+    EXPECT_TRUE(settings.shadow);
+    pick("Back");
+    EXPECT_EQ(host.saves, 1);
+}
+
 TEST_F(MenuTest, SlidersStayInTheirRangesOnTheirSteps) {
     tap(GLFW_KEY_2);
     pick("Options");

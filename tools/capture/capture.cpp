@@ -6,6 +6,7 @@
 //   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1600x900x24" build/oskra_capture OUT_DIR
 #include "HeadlessGame.h"
 #include "HiddenGlContext.h"
+#include "ReadmeViews.h"
 #include "app/GameMenu.h"
 #include "app/MenuRenderer.h"
 
@@ -20,6 +21,7 @@
 #include <functional>
 #include <glm/vec2.hpp>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,13 +39,10 @@ public:
         setUpLevel();
     }
 
-    // Stands still, turned towards a point and looking down at an angle, then takes a picture.
-    void standAndShoot(const std::string& name, const glm::vec2& lookAt, float down) {
-        frames(20);
-        faceTowards(lookAt);
-        lookDown(down);
-        frames(2);
-        shoot(name);
+    // Stands still, turned towards the view's point and looking down at it, then takes a picture.
+    void standAndShoot(const View& view) {
+        standAndLook(*this, view);
+        shoot(view.name);
     }
 
     void restart() {
@@ -58,13 +57,22 @@ public:
         if (over) {
             over();
         }
+        write(name, readFrame(), kWidth);
+    }
+
+    // The window's pixels, bottom row first.
+    static std::vector<unsigned char> readFrame() {
         std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    void write(const std::string& name, const std::vector<unsigned char>& pixels, int width) {
         const std::string path = outDir_ + "/" + name + ".png";
         stbi_flip_vertically_on_write(1);
-        if (stbi_write_png(path.c_str(), kWidth, kHeight, 3, pixels.data(), kWidth * 3) == 0) {
+        if (stbi_write_png(path.c_str(), width, kHeight, 3, pixels.data(), width * 3) == 0) {
             std::cerr << "could not write " << path << "\n";
             failed_ = true;
             return;
@@ -117,15 +125,6 @@ private:
     NoSaving host_;
 };
 
-// One picture on the way: where the cub walks from the previous one, where it then looks, and
-// how far down.
-struct View {
-    const char* name;
-    std::vector<glm::vec2> walk;
-    glm::vec2 lookAt;
-    float lookDown;
-};
-
 // Where players found the follow camera at its worst, with the way they were looking.
 struct Place {
     const char* name;
@@ -157,6 +156,43 @@ void shootPlaces(Tour& tour) {
     }
 }
 
+// Two frames of the same size side by side, bottom rows first.
+std::vector<unsigned char> sideBySide(const std::vector<unsigned char>& left,
+                                      const std::vector<unsigned char>& right) {
+    const size_t row = static_cast<size_t>(kWidth) * 3;
+    std::vector<unsigned char> both;
+    both.reserve(left.size() * 2);
+    for (size_t y = 0; y < static_cast<size_t>(kHeight); ++y) {
+        both.insert(both.end(), left.begin() + y * row, left.begin() + (y + 1) * row);
+        both.insert(both.end(), right.begin() + y * row, right.begin() + (y + 1) * row);
+    }
+    return both;
+}
+
+// Every quality at the README's views, paused so that only the quality differs: one picture per
+// view and quality, and per quality the room beside the design's (design left).
+bool shootQualities(Tour& tour, const std::map<std::string, std::vector<glm::vec2>>& routes) {
+    const auto atView = [&](const std::string& view) {
+        tour.tap(GLFW_KEY_2);
+        std::vector<unsigned char> design;
+        for (Quality quality : kQualities) {
+            tour.game->settings.quality = quality;
+            tour.frames(1, true);
+            const std::vector<unsigned char> frame = Tour::readFrame();
+            const std::string name = qualityName(quality);
+            tour.write("quality-" + view + "-" + name, frame, kWidth);
+            if (quality == Quality::Design) {
+                design = frame;
+            } else if (view == "room") {
+                tour.write("quality-" + name, sideBySide(design, frame), 2 * kWidth);
+            }
+        }
+        tour.game->settings.quality = Quality::Design;
+        tour.tap(GLFW_KEY_2);
+    };
+    return visitReadmeViews(tour, routes, atView);
+}
+
 // Walks each view's leg and takes its picture; false at the first leg the cub cannot finish.
 bool tourViews(Tour& tour, const std::vector<View>& views) {
     for (const View& view : views) {
@@ -166,7 +202,7 @@ bool tourViews(Tour& tour, const std::vector<View>& views) {
                       << " " << p.y << " " << p.z << ")\n";
             return false;
         }
-        tour.standAndShoot(view.name, view.lookAt, view.lookDown);
+        tour.standAndShoot(view);
     }
     return true;
 }
@@ -196,30 +232,14 @@ int main(int argc, char** argv) {
         shootPlaces(tour);
         return tour.failed() ? 1 : 0;
     }
+    if (argc > 2 && std::string(argv[2]) == "quality") {
+        return shootQualities(tour, routes) && !tour.failed() ? 0 : 1;
+    }
     tour.frames(30);
     tour.shoot("spawn");
     tour.shootMenus();
 
-    const std::vector<View> toMother = {
-        // Down the ramp from the hall, looking east into the room below.
-        {"ramp", {mother[1], {1.5f, -14.6f}}, {9.0f, -13.0f}, 24.0f},
-        // In the room, clear of its hazards, turned east towards its lamps, cart and container.
-        {"room",
-         {mother[2], mother[3], mother[4], {8.6f, -3.6f}, {11.2f, -3.6f}},
-         {20.0f, -7.0f},
-         10.0f},
-        // Turned round in the room: the west wall's alcove round the lamp beside it.
-        {"lamp", {}, {7.5f, -4.0f}, 4.0f},
-        // From the room's middle towards the way out north: the lit foot of the climb.
-        {"roomexit", {}, {9.5f, 3.0f}, 6.0f},
-        // Halfway up the climb, looking on up the slope.
-        {"climb", {mother[5], mother[6], mother[7], {15.0f, 12.0f}}, {15.5f, 17.0f}, 20.0f},
-        // At the climb's high bend, along its open edges towards the plateau.
-        {"climbedge", {mother[8]}, {9.2f, 21.0f}, 16.0f},
-        // On the plateau, the mother asleep ahead.
-        {"mother", {mother[9], mother[10], mother[11], {3.1f, 27.5f}}, {-1.7f, 32.0f}, 18.0f},
-    };
-    bool ok = tourViews(tour, toMother);
+    bool ok = tourViews(tour, viewsToMother(mother));
     tour.walkRoute({mother[12], mother[13], mother[14]});
     tour.frames(10);
     ok = ok && tour.status().outcome == Outcome::Won;
@@ -227,19 +247,12 @@ int main(int argc, char** argv) {
         tour.shoot("win");
     }
 
-    // The side branch: the cowboy on his beat ahead.
-    tour.restart();
-    ok =
-        tourViews(tour, {{"cowboy", {{-4.0f, -17.0f}, {-1.6f, -19.4f}}, {-2.0f, -24.0f}, 14.0f}}) &&
-        ok;
-    // Further down the dim side branch, towards the food at its far end, clear of the cowboy.
-    tour.restart();
-    ok =
-        tourViews(tour, {{"branch", {{-6.5f, -16.0f}, {-6.0f, -19.5f}}, {-6.7f, -28.7f}, 12.0f}}) &&
-        ok;
-    // Back at the start, the corner where the hall's walls meet the side branch's.
-    tour.restart();
-    ok = tourViews(tour, {{"walls", {{-7.2f, -16.2f}}, {-8.2f, -17.8f}, 8.0f}}) && ok;
+    // The side branch (the cowboy on his beat, then the dim far end) and the corner where the
+    // hall's walls meet the branch's, each from a fresh start.
+    for (const View& view : viewsFromSpawn()) {
+        tour.restart();
+        ok = tourViews(tour, {view}) && ok;
+    }
     // Into the hidden hazard at the hall's east end: the moment of the hit.
     tour.restart();
     const int lifeBefore = tour.status().life;
