@@ -6,6 +6,7 @@
 #include "app/MenuRenderer.h"
 #include "app/Settings.h"
 #include "physics/GameStatus.h"
+#include "support/FramePixels.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
@@ -13,7 +14,6 @@
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <set>
 #include <sstream>
@@ -26,22 +26,8 @@ namespace {
 constexpr int kWindowWidth = 320;
 constexpr int kWindowHeight = 180;
 
-struct Pixels {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb; // bottom row first, as GL reads them
-};
-
-Pixels readBound(int width, int height) {
-    Pixels p{width, height, std::vector<unsigned char>(size_t(width) * size_t(height) * 3)};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
-    return p;
-}
-
 Pixels readWindow(int width = kWindowWidth, int height = kWindowHeight) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return readBound(width, height);
+    return readWindowPixels(width, height);
 }
 
 size_t differingPixels(const Pixels& a, const Pixels& b) {
@@ -53,24 +39,6 @@ size_t differingPixels(const Pixels& a, const Pixels& b) {
                 : 0;
     }
     return count + (a.rgb.size() != b.rgb.size() ? 1 : 0);
-}
-
-// The frame the game drew before the menu existed, from the same paused state (captured from the
-// tree the menu was added to; rows top first).
-Pixels referenceFrame() {
-    int width = 0, height = 0, channels = 0;
-    unsigned char* data =
-        stbi_load(sourcePath("tests/data/frames/paused-spawn-320x180.png").c_str(), &width, &height,
-                  &channels, 3);
-    Pixels p{width, height, {}};
-    if (data == nullptr) {
-        return p;
-    }
-    for (int y = height - 1; y >= 0; --y) {
-        p.rgb.insert(p.rgb.end(), data + size_t(y) * width * 3, data + size_t(y + 1) * width * 3);
-    }
-    stbi_image_free(data);
-    return p;
 }
 
 // The cub settled at the spawn, the hazard markers shown and the game paused: nothing moves or
@@ -213,7 +181,7 @@ TEST_F(MenuFrame, ThePauseMenuShowsReadableTextOnAWarmPanelAt720pAnd1080p) {
 }
 
 TEST_F(MenuFrame, WithTheMenuClosedTheGamesFramesStayAsTheyWereBeforeTheMenu) {
-    const Pixels reference = referenceFrame();
+    const Pixels reference = pausedSpawnReference();
     ASSERT_EQ(reference.width, kWindowWidth) << "tests/data/frames/paused-spawn-320x180.png";
     GameHarness h(kWindowWidth, kWindowHeight);
     settleAndPause(h);

@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "physics/GameStatus.h"
 #include "render/QualityPreset.h"
+#include "support/FramePixels.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
@@ -19,7 +20,6 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 #include <map>
-#include <stb/stb_image.h>
 #include <string>
 #include <vector>
 
@@ -28,29 +28,19 @@ namespace {
 // Large enough for a quarter-scale scene to keep its shapes; the tests' shared window is smaller.
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
+// Frames for the paused camera's arm to finish easing towards its place.
+constexpr int kSettleFrames = 120;
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb; // bottom row first, as GL reads them
-    float luminance(int x, int y) const {
-        const unsigned char* c = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-        return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
-    }
-};
-
-Image readWindowPixels(int width, int height) {
-    Image image{width, height, std::vector<unsigned char>(size_t(width) * size_t(height) * 3)};
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
-    return image;
+float luminance(const Pixels& p, int x, int y) {
+    const unsigned char* c = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
+    return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
 }
 
 // The blurred glow the composite last added: the ping-pong texture the last blur pass wrote.
-Image readGlow(const BloomTargets& bloom) {
-    Image image{bloom.blurWidth, bloom.blurHeight,
-                std::vector<unsigned char>(size_t(bloom.blurWidth) * size_t(bloom.blurHeight) * 3)};
+Pixels readGlow(const BloomTargets& bloom) {
+    Pixels image{
+        bloom.blurWidth, bloom.blurHeight,
+        std::vector<unsigned char>(size_t(bloom.blurWidth) * size_t(bloom.blurHeight) * 3)};
     glBindTexture(GL_TEXTURE_2D, bloom.pingpongTextures[bloom.blurPasses % 2 == 0 ? 0 : 1]);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
@@ -65,7 +55,7 @@ struct Look {
     double designHalo = 0.0;  // that glow in the design's frame, 0..255
 };
 
-double meanAbsDiff(const Image& a, const Image& b) {
+double meanAbsDiff(const Pixels& a, const Pixels& b) {
     double sum = 0.0;
     for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
         sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
@@ -74,7 +64,7 @@ double meanAbsDiff(const Image& a, const Image& b) {
 }
 
 // Mean glow within `radius` window pixels of (cx, cy), the glow read at each window pixel's place.
-double glowAround(const Image& glow, int cx, int cy, int radius) {
+double glowAround(const Pixels& glow, int cx, int cy, int radius) {
     double sum = 0.0;
     int count = 0;
     for (int y = std::max(0, cy - radius); y <= std::min(kHeight - 1, cy + radius); ++y) {
@@ -82,21 +72,22 @@ double glowAround(const Image& glow, int cx, int cy, int radius) {
             if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius) {
                 continue;
             }
-            sum += glow.luminance(x * glow.width / kWidth, y * glow.height / kHeight);
+            sum += luminance(glow, x * glow.width / kWidth, y * glow.height / kHeight);
             ++count;
         }
     }
     return count > 0 ? sum / count : 0.0;
 }
 
-Look compare(const Image& design, const Image& designGlow, const Image& frame, const Image& glow) {
+Look compare(const Pixels& design, const Pixels& designGlow, const Pixels& frame,
+             const Pixels& glow) {
     Look look;
     look.meanAbsDiff = meanAbsDiff(design, frame);
     // The lamp-lit places: the design frame's brightest tenth of pixels.
     std::vector<float> levels;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            levels.push_back(design.luminance(x, y));
+            levels.push_back(luminance(design, x, y));
         }
     }
     std::vector<float> sorted = levels;
@@ -105,9 +96,9 @@ Look compare(const Image& design, const Image& designGlow, const Image& frame, c
     double lit = 0.0, litDesign = 0.0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            if (design.luminance(x, y) >= threshold) {
-                litDesign += design.luminance(x, y);
-                lit += frame.luminance(x, y);
+            if (luminance(design, x, y) >= threshold) {
+                litDesign += luminance(design, x, y);
+                lit += luminance(frame, x, y);
             }
         }
     }
@@ -117,8 +108,8 @@ Look compare(const Image& design, const Image& designGlow, const Image& frame, c
     float peak = -1.0f;
     for (int y = 0; y < designGlow.height; ++y) {
         for (int x = 0; x < designGlow.width; ++x) {
-            if (designGlow.luminance(x, y) > peak) {
-                peak = designGlow.luminance(x, y);
+            if (luminance(designGlow, x, y) > peak) {
+                peak = luminance(designGlow, x, y);
                 peakX = x * kWidth / designGlow.width;
                 peakY = y * kHeight / designGlow.height;
             }
@@ -174,11 +165,14 @@ TEST_F(QualityFrame, EachPresetStaysWithinItsBoundsOfTheDesignAtTheReadmeViews) 
         game.setUpLevel();
         const bool reached = visitReadmeViews(
             game, loadRoutes(sourcePath("tests/data/route.txt")), [&](const std::string& view) {
-                game.tap(GLFW_KEY_2); // paused: only the quality changes between the frames
+                // Paused, and the camera's arm given time to come to rest: only the quality
+                // changes between the frames (checked by drawing the design's frame again last).
+                game.tap(GLFW_KEY_2);
+                game.frames(kSettleFrames);
                 game.game->settings.quality = Quality::Design;
                 game.frame(true);
-                const Image design = readWindowPixels(kWidth, kHeight);
-                const Image designGlow = readGlow(game.level->bloom);
+                const Pixels design = readWindowPixels(kWidth, kHeight);
+                const Pixels designGlow = readGlow(game.level->bloom);
                 for (const Bounds& b : kBounds) {
                     game.game->settings.quality = b.quality;
                     game.frame(true);
@@ -189,6 +183,8 @@ TEST_F(QualityFrame, EachPresetStaysWithinItsBoundsOfTheDesignAtTheReadmeViews) 
                                 readGlow(game.level->bloom));
                 }
                 game.game->settings.quality = Quality::Design;
+                game.frame(true);
+                EXPECT_EQ(readWindowPixels(kWidth, kHeight).rgb, design.rgb) << view;
                 game.tap(GLFW_KEY_2);
             });
         ASSERT_TRUE(reached) << quiet.text();
@@ -221,23 +217,6 @@ TEST_F(QualityFrame, EachPresetStaysWithinItsBoundsOfTheDesignAtTheReadmeViews) 
     }
 }
 
-Image referenceFrame() {
-    int width = 0, height = 0, channels = 0;
-    unsigned char* data =
-        stbi_load(sourcePath("tests/data/frames/paused-spawn-320x180.png").c_str(), &width, &height,
-                  &channels, 3);
-    Image image{width, height, {}};
-    if (data == nullptr) {
-        return image;
-    }
-    for (int y = height - 1; y >= 0; --y) { // to bottom row first
-        image.rgb.insert(image.rgb.end(), data + size_t(y) * width * 3,
-                         data + size_t(y + 1) * width * 3);
-    }
-    stbi_image_free(data);
-    return image;
-}
-
 class NoHost : public MenuHost {
 public:
     void requestClose() override {}
@@ -248,7 +227,7 @@ public:
 };
 
 // The cub settled at the spawn, the hazard markers shown and the game paused, then one frame.
-Image pausedSpawnFrame(HeadlessGame& game) {
+Pixels pausedSpawnFrame(HeadlessGame& game) {
     game.frames(30);
     game.tap(GLFW_KEY_1);
     game.tap(GLFW_KEY_2);
@@ -257,7 +236,7 @@ Image pausedSpawnFrame(HeadlessGame& game) {
 }
 
 TEST_F(QualityFrame, APresetChosenInTheMenuDrawsTheFrameOfAGameStartedWithIt) {
-    const Image reference = referenceFrame();
+    const Pixels reference = pausedSpawnReference();
     ASSERT_EQ(reference.width, kSharedWindowWidth);
     GameHarness switched(kSharedWindowWidth, kSharedWindowHeight);
     EXPECT_EQ(pausedSpawnFrame(switched).rgb, reference.rgb); // design: today's frame
@@ -283,7 +262,7 @@ TEST_F(QualityFrame, APresetChosenInTheMenuDrawsTheFrameOfAGameStartedWithIt) {
         menu.turn(row("Quality"), 1);
         ASSERT_EQ(switched.game->settings.quality, quality);
         switched.frame(true);
-        const Image chosen = readWindowPixels(kSharedWindowWidth, kSharedWindowHeight);
+        const Pixels chosen = readWindowPixels(kSharedWindowWidth, kSharedWindowHeight);
 
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         HeadlessGame started(kSharedWindowWidth, kSharedWindowHeight);
@@ -291,7 +270,7 @@ TEST_F(QualityFrame, APresetChosenInTheMenuDrawsTheFrameOfAGameStartedWithIt) {
         CaptureStdout quiet;
         started.setUpLevel();
         EXPECT_EQ(started.level->shadowMap.mapWidth, qualityPreset(quality).shadowMapSize);
-        const Image expected = pausedSpawnFrame(started);
+        const Pixels expected = pausedSpawnFrame(started);
         EXPECT_EQ(chosen.rgb, expected.rgb);
         EXPECT_NE(chosen.rgb, reference.rgb);
     }

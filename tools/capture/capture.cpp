@@ -174,6 +174,7 @@ std::vector<unsigned char> sideBySide(const std::vector<unsigned char>& left,
 bool shootQualities(Tour& tour, const std::map<std::string, std::vector<glm::vec2>>& routes) {
     const auto atView = [&](const std::string& view) {
         tour.tap(GLFW_KEY_2);
+        tour.frames(120); // the camera's arm comes to rest
         std::vector<unsigned char> design;
         for (Quality quality : kQualities) {
             tour.game->settings.quality = quality;

@@ -1,0 +1,34 @@
+#include "support/FramePixels.h"
+
+#include "support/TestUtil.h"
+
+#include <glad/gl.h>
+#include <stb/stb_image.h>
+
+Pixels readBound(int width, int height) {
+    Pixels p{width, height, std::vector<unsigned char>(size_t(width) * size_t(height) * 3)};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    return p;
+}
+
+Pixels readWindowPixels(int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return readBound(width, height);
+}
+
+Pixels pausedSpawnReference() {
+    int width = 0, height = 0, channels = 0;
+    unsigned char* data =
+        stbi_load(sourcePath("tests/data/frames/paused-spawn-320x180.png").c_str(), &width, &height,
+                  &channels, 3);
+    Pixels p{width, height, {}};
+    if (data == nullptr) {
+        return p;
+    }
+    for (int y = height - 1; y >= 0; --y) { // the file's rows are top first
+        p.rgb.insert(p.rgb.end(), data + size_t(y) * width * 3, data + size_t(y + 1) * width * 3);
+    }
+    stbi_image_free(data);
+    return p;
+}
