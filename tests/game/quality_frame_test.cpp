@@ -20,6 +20,7 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,62 @@ TEST_F(QualityFrame, APresetChosenInTheMenuDrawsTheFrameOfAGameStartedWithIt) {
     switched.frame(true);
     EXPECT_EQ(readWindowPixels(kSharedWindowWidth, kSharedWindowHeight).rgb, reference.rgb);
     switched.game->input.menu = nullptr;
+}
+
+TEST_F(QualityFrame, AResizedWindowAtACheaperPresetDrawsTheFrameOfAGameStartedAtThatSize) {
+    // A drawable of its own size (4:3 inside the 16:9 window): scene, glow and composite follow it.
+    constexpr int kResizedWidth = 240;
+    constexpr int kResizedHeight = 180;
+    const QualityPreset& low = qualityPreset(Quality::Low);
+    Pixels resized;
+    {
+        GameHarness h(kSharedWindowWidth, kSharedWindowHeight);
+        h.game->settings.quality = Quality::Low;
+        pausedSpawnFrame(h);
+        h.game->input.framebufferWidth = kResizedWidth;
+        h.game->input.framebufferHeight = kResizedHeight;
+        CaptureStdout capture;
+        h.frame(true);
+        EXPECT_EQ(capture.text(), ""); // no incomplete framebuffer
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const BloomTargets& bloom = h.level->bloom;
+        const std::pair<int, int> scene = sceneSize({kResizedWidth, kResizedHeight}, low);
+        EXPECT_EQ(std::make_pair(bloom.targetWidth, bloom.targetHeight), scene);
+        EXPECT_EQ(std::make_pair(bloom.blurWidth, bloom.blurHeight), bloomSize(scene, low));
+        EXPECT_EQ(std::make_pair(bloom.outputWidth, bloom.outputHeight),
+                  std::make_pair(kResizedWidth, kResizedHeight));
+        resized = readWindowPixels(kResizedWidth, kResizedHeight);
+
+        // A minimised window (0 x 0) keeps every size.
+        h.game->input.framebufferWidth = 0;
+        h.game->input.framebufferHeight = 0;
+        h.frame(true);
+        EXPECT_EQ(bloom.targetWidth, scene.first);
+        EXPECT_EQ(bloom.outputWidth, kResizedWidth);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    HeadlessGame started(kResizedWidth, kResizedHeight);
+    started.game->settings.quality = Quality::Low;
+    {
+        CaptureStdout quiet;
+        started.setUpLevel();
+    }
+    pausedSpawnFrame(started);
+    EXPECT_EQ(readWindowPixels(kResizedWidth, kResizedHeight).rgb, resized.rgb);
+    // The scaled-up scene reaches the window's top row and right-hand column.
+    std::set<int> top, right;
+    auto colour = [&](int x, int y) {
+        const unsigned char* c = &resized.rgb[(size_t(y) * kResizedWidth + size_t(x)) * 3];
+        return c[0] << 16 | c[1] << 8 | c[2];
+    };
+    for (int x = 0; x < kResizedWidth; ++x) {
+        top.insert(colour(x, kResizedHeight - 1));
+    }
+    for (int y = 0; y < kResizedHeight; ++y) {
+        right.insert(colour(kResizedWidth - 1, y));
+    }
+    EXPECT_GT(top.size(), 5u);
+    EXPECT_GT(right.size(), 5u);
 }
 
 } // namespace
