@@ -9,13 +9,13 @@
 #include "support/FramePixels.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
+#include "support/NoHost.h"
 #include "support/TestUtil.h"
 
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,15 +49,6 @@ void settleAndPause(GameHarness& h) {
     h.tap(GLFW_KEY_2);
     ASSERT_TRUE(h.status().frozen);
 }
-
-class NoHost : public MenuHost {
-public:
-    void requestClose() override {}
-    void setFullscreen(bool, int, int) override {}
-    void setWindowSize(int, int) override {}
-    std::vector<std::pair<int, int>> windowSizes() const override { return {}; }
-    std::string saveChoices() override { return ""; }
-};
 
 // A menu of its own, open on the given page.
 struct OpenMenu {
@@ -260,19 +251,9 @@ TEST_F(MenuFrame, ThePictureFollowsTheWindowsDrawableSize) {
     EXPECT_EQ(differingPixels(resized, expected), 0u);
     // And it is a picture, corner to corner: the top row and the right-hand column are scene,
     // not one flat clear colour.
-    std::set<int> top, right;
-    auto colour = [&](int x, int y) {
-        const unsigned char* c = &resized.rgb[(size_t(y) * kWidth + x) * 3];
-        return c[0] << 16 | c[1] << 8 | c[2];
-    };
-    for (int x = 0; x < kWidth; ++x) {
-        top.insert(colour(x, kHeight - 1));
-    }
-    for (int y = 0; y < kHeight; ++y) {
-        right.insert(colour(kWidth - 1, y));
-    }
-    EXPECT_GT(top.size(), 10u);
-    EXPECT_GT(right.size(), 10u);
+    const std::pair<size_t, size_t> edges = edgeColours(resized);
+    EXPECT_GT(edges.first, 10u);
+    EXPECT_GT(edges.second, 10u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/FramePixels.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
+#include "support/NoHost.h"
 #include "support/TestUtil.h"
 
 #include <GLFW/glfw3.h>
@@ -20,7 +21,6 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -218,15 +218,6 @@ TEST_F(QualityFrame, EachPresetStaysWithinItsBoundsOfTheDesignAtTheReadmeViews) 
     }
 }
 
-class NoHost : public MenuHost {
-public:
-    void requestClose() override {}
-    void setFullscreen(bool, int, int) override {}
-    void setWindowSize(int, int) override {}
-    std::vector<std::pair<int, int>> windowSizes() const override { return {}; }
-    std::string saveChoices() override { return ""; }
-};
-
 // The cub settled at the spawn, the hazard markers shown and the game paused, then one frame.
 Pixels pausedSpawnFrame(HeadlessGame& game) {
     game.frames(30);
@@ -324,19 +315,9 @@ TEST_F(QualityFrame, AResizedWindowAtACheaperPresetDrawsTheFrameOfAGameStartedAt
     pausedSpawnFrame(started);
     EXPECT_EQ(readWindowPixels(kResizedWidth, kResizedHeight).rgb, resized.rgb);
     // The scaled-up scene reaches the window's top row and right-hand column.
-    std::set<int> top, right;
-    auto colour = [&](int x, int y) {
-        const unsigned char* c = &resized.rgb[(size_t(y) * kResizedWidth + size_t(x)) * 3];
-        return c[0] << 16 | c[1] << 8 | c[2];
-    };
-    for (int x = 0; x < kResizedWidth; ++x) {
-        top.insert(colour(x, kResizedHeight - 1));
-    }
-    for (int y = 0; y < kResizedHeight; ++y) {
-        right.insert(colour(kResizedWidth - 1, y));
-    }
-    EXPECT_GT(top.size(), 5u);
-    EXPECT_GT(right.size(), 5u);
+    const std::pair<size_t, size_t> edges = edgeColours(resized);
+    EXPECT_GT(edges.first, 5u);
+    EXPECT_GT(edges.second, 5u);
 }
 
 } // namespace

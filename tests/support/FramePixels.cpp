@@ -3,6 +3,7 @@
 #include "support/TestUtil.h"
 
 #include <glad/gl.h>
+#include <set>
 #include <stb/stb_image.h>
 
 Pixels readBound(int width, int height) {
@@ -15,6 +16,21 @@ Pixels readBound(int width, int height) {
 Pixels readWindowPixels(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return readBound(width, height);
+}
+
+std::pair<size_t, size_t> edgeColours(const Pixels& p) {
+    std::set<int> top, right;
+    auto colour = [&p](int x, int y) {
+        const unsigned char* c = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
+        return c[0] << 16 | c[1] << 8 | c[2];
+    };
+    for (int x = 0; x < p.width; ++x) {
+        top.insert(colour(x, p.height - 1));
+    }
+    for (int y = 0; y < p.height; ++y) {
+        right.insert(colour(p.width - 1, y));
+    }
+    return {top.size(), right.size()};
 }
 
 Pixels pausedSpawnReference() {
