@@ -226,11 +226,11 @@ void menuMouseButton(int button, int action, int mods) {
     }
 }
 
-void MenuRenderer::fitFont(int height) {
+bool MenuRenderer::fitFont(int height) {
     // About 36 lines of text fill the window's height: 20 px at 720p, 30 px at 1080p.
     const int pixels = std::clamp(static_cast<int>(std::lround(height / 36.0)), 13, 64);
     if (pixels == fontPixels_) {
-        return;
+        return false;
     }
     fontPixels_ = pixels;
     ImGuiIO& io = ImGui::GetIO();
@@ -254,6 +254,7 @@ void MenuRenderer::fitFont(int height) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
     styleForTheMine(pixels / 16.0f);
+    return true;
 }
 
 void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpacity, int width,
@@ -264,11 +265,12 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
         shown_ = -1;
         return;
     }
-    fitFont(height);
+    const bool refitted = fitFont(height);
     // A panel that fits its contents is measured in the first frame it appears and shown from the
-    // next: lay a new page out once unseen, so the frame that shows it is complete.
+    // next: lay a new page (or one in a new font size) out once unseen, so the frame that shows it
+    // is complete.
     const int shown = open ? static_cast<int>(menu.page()) : hintOpacity > 0.0f ? 1000 : 1001;
-    if (shown != shown_) {
+    if (shown != shown_ || refitted) {
         shown_ = shown;
         lastFocus_ = -1;
         layOut(menu, hint, hintOpacity, width, height, frameTimes, false);

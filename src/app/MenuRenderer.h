@@ -37,7 +37,8 @@ public:
               const FrameTimeTable* frameTimes = nullptr);
 
 private:
-    void fitFont(int height);
+    // True when the font changed size: what was laid out before no longer fits.
+    bool fitFont(int height);
     // One frame of the library's layout; only an interactive one acts on the mouse.
     void layOut(GameMenu& menu, const std::string& hint, float hintOpacity, int width, int height,
                 const FrameTimeTable* frameTimes, bool interactive);
