@@ -92,8 +92,7 @@ int reportTimedemo(const Timedemo& timedemo, const std::string& path, FramesOutF
         out << "ERROR: Frame-times file \"" << path << "\" " << error << std::endl;
         return 1;
     }
-    out << "Frame times written to \"" << path << "\": " << record.frames() << " rows"
-        << std::endl;
+    out << "Frame times written to \"" << path << "\": " << record.frames() << " rows" << std::endl;
     return 0;
 }
 } // namespace
@@ -135,8 +134,7 @@ int runWithDemo(Game& game, const DemoRequest& request, std::ostream& out) {
         // The frame-times file is taken before the run, so one that cannot be written costs none.
         FramesOutFile framesOut;
         if (timed && !request.framesOut.empty() && !framesOut.open(request.framesOut, error)) {
-            out << "ERROR: Frame-times file \"" << request.framesOut << "\" " << error
-                << std::endl;
+            out << "ERROR: Frame-times file \"" << request.framesOut << "\" " << error << std::endl;
             return 1;
         }
         DemoPlayer player(world, std::move(*demo));

@@ -8,8 +8,8 @@ double nearestRankPercentile(const std::vector<double>& sorted, double percent) 
     if (sorted.empty()) {
         return 0.0;
     }
-    const double wanted = std::ceil(std::clamp(percent, 0.0, 100.0) / 100.0 *
-                                    static_cast<double>(sorted.size()));
+    const double wanted =
+        std::ceil(std::clamp(percent, 0.0, 100.0) / 100.0 * static_cast<double>(sorted.size()));
     const size_t rank = std::clamp<size_t>(static_cast<size_t>(wanted), 1, sorted.size());
     return sorted[rank - 1];
 }

@@ -102,9 +102,9 @@ void Game::run(DemoRun* demo, Timedemo* timedemo) {
                 glfwSetWindowShouldClose(window, GLFW_TRUE);
             }
             // A timedemo draws as fast as it can: no frame cap.
-            const double wait = timedemo != nullptr
-                                    ? 0.0
-                                    : frameCapWait(frameStart, glfwGetTime(), input.options.frameCap);
+            const double wait = timedemo != nullptr ? 0.0
+                                                    : frameCapWait(frameStart, glfwGetTime(),
+                                                                   input.options.frameCap);
             if (wait > 0.0) {
                 std::this_thread::sleep_for(std::chrono::duration<double>(wait));
             }

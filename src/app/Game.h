@@ -28,7 +28,7 @@ struct FrameOptions {
     // The time the characters are posed at; below 0: the window library's clock. A simulated
     // run poses them on its own clock, so its drawn frames do not depend on the machine's speed.
     double poseTime = -1.0;
-    DemoRun* demo = nullptr; // a demo being recorded or played, step by step
+    DemoRun* demo = nullptr;        // a demo being recorded or played, step by step
     PassTimer* passTimer = nullptr; // times the render passes; null: no timing, no GL call for it
     bool unthrottled = false;       // a timedemo: no vertical sync whatever the player chose
 };

@@ -44,7 +44,7 @@ private:
 
     std::array<Slot, kSlots> slots_{};
     std::vector<PassSample> late_; // read early to free their slot, not collected yet
-    int current_ = -1; // the slot of the frame being timed
+    int current_ = -1;             // the slot of the frame being timed
     bool running_ = false;
     bool created_ = false;
 };

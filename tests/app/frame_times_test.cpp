@@ -319,10 +319,10 @@ TEST(FrameTimeOverlayKey, F3TogglesTheOverlayOncePerPressThroughTheWindowsKeyRou
     event(GLFW_KEY_F3, GLFW_PRESS);
     EXPECT_TRUE(input.showFrameTimes);
     // Held down, the key repeats: a tap never flickers it off again.
-    event(GLFW_KEY_F3, GLFW_REPEAT);
-    event(GLFW_KEY_F3, GLFW_REPEAT);
-    event(GLFW_KEY_F3, GLFW_RELEASE);
-    EXPECT_TRUE(input.showFrameTimes);
+    for (int action : {GLFW_REPEAT, GLFW_REPEAT, GLFW_REPEAT, GLFW_RELEASE}) {
+        event(GLFW_KEY_F3, action);
+        EXPECT_TRUE(input.showFrameTimes) << action;
+    }
     event(GLFW_KEY_F3, GLFW_PRESS);
     event(GLFW_KEY_F3, GLFW_RELEASE);
     EXPECT_FALSE(input.showFrameTimes);

@@ -32,11 +32,10 @@ protected:
         // The route's first steps, with the hashes they reach.
         shortDemo = *route;
         shortDemo.steps.resize(kShortSteps);
-        shortDemo.checks.erase(std::remove_if(shortDemo.checks.begin(), shortDemo.checks.end(),
-                                              [](const DemoCheck& c) {
-                                                  return c.step > kShortSteps;
-                                              }),
-                               shortDemo.checks.end());
+        shortDemo.checks.erase(
+            std::remove_if(shortDemo.checks.begin(), shortDemo.checks.end(),
+                           [](const DemoCheck& c) { return c.step > kShortSteps; }),
+            shortDemo.checks.end());
         ASSERT_FALSE(shortDemo.checks.empty());
         ASSERT_TRUE(writeDemoFile(scratch.path() + "/short.demo", shortDemo, error)) << error;
     }
@@ -79,10 +78,10 @@ TEST_F(TimedemoBinary, AShortDemoPrintsEveryFigureAndWritesARowPerFrame) {
     const double seconds = number(m, 2);
 
     const std::string ms = "([0-9]+\\.[0-9]{3}) ms";
-    ASSERT_TRUE(std::regex_search(output, m,
-                                  std::regex("Frame time: median " + ms + ", 95th percentile " +
-                                             ms + ", 99th percentile " + ms + ", worst " + ms +
-                                             "\n")))
+    ASSERT_TRUE(
+        std::regex_search(output, m,
+                          std::regex("Frame time: median " + ms + ", 95th percentile " + ms +
+                                     ", 99th percentile " + ms + ", worst " + ms + "\n")))
         << output;
     const double median = number(m, 1), p95 = number(m, 2), p99 = number(m, 3),
                  worst = number(m, 4);
@@ -92,8 +91,8 @@ TEST_F(TimedemoBinary, AShortDemoPrintsEveryFigureAndWritesARowPerFrame) {
     EXPECT_LE(p99, worst);
     EXPECT_LE(worst, seconds * 1000.0);
 
-    ASSERT_TRUE(std::regex_search(
-        output, m, std::regex("Average: ([0-9]+\\.[0-9]{2}) frames per second\n")))
+    ASSERT_TRUE(std::regex_search(output, m,
+                                  std::regex("Average: ([0-9]+\\.[0-9]{2}) frames per second\n")))
         << output;
     const double fps = number(m, 1);
     EXPECT_NEAR(fps, kShortSteps / seconds, fps * 0.02);
@@ -164,8 +163,9 @@ TEST_F(TimedemoBinary, StopsAfterTheFramesAskedForAndFailsOnADifferingHashAsPlay
     std::string error;
     ASSERT_TRUE(writeDemoFile(scratch.path() + "/wrong.demo", wrong, error)) << error;
     EXPECT_EQ(run(game("--timedemo wrong.demo"), output), 1) << output;
-    EXPECT_NE(output.find("Demo differs at step 3: the simulation's state is not the recorded one\n"),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("Demo differs at step 3: the simulation's state is not the recorded one\n"),
+        std::string::npos)
         << output;
     EXPECT_NE(output.find("Timedemo: 3 frames at 320x180"), std::string::npos) << output;
 }
@@ -186,12 +186,12 @@ TEST_F(TimedemoBinary, AFrameTimesPathThatIsNotARegularFileIsRefusedBeforeTheWin
         SCOPED_TRACE(c.path);
         std::string output;
         // No X server: a refused run never gets as far as the window.
-        EXPECT_EQ(run("env -u DISPLAY " + game(std::string("--timedemo short.demo --frames-out ") +
-                                               c.path),
+        EXPECT_EQ(run("env -u DISPLAY " +
+                          game(std::string("--timedemo short.demo --frames-out ") + c.path),
                       output, false),
                   1);
-        EXPECT_NE(output.find("ERROR: Frame-times file \"" + scratch.path() + "/" + c.path +
-                              "\" " + c.problem + "\n"),
+        EXPECT_NE(output.find("ERROR: Frame-times file \"" + scratch.path() + "/" + c.path + "\" " +
+                              c.problem + "\n"),
                   std::string::npos)
             << output;
         EXPECT_EQ(output.find("GLFW"), std::string::npos) << output;

@@ -2,6 +2,7 @@
 // figures for exactly the passes it ran, whether its results are read as they arrive or a whole
 // ring of frames late.
 #include "render/PassTimer.h"
+#include "RenderFixtures.h"
 #include "support/GlContext.h"
 
 #include <algorithm>
@@ -14,30 +15,16 @@ namespace {
 // An off-screen target cleared again and again: work the GPU has to do.
 class Work {
 public:
-    Work() {
-        glGenFramebuffers(1, &framebuffer_);
-        glGenRenderbuffers(1, &colour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 512, 512);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-        glViewport(0, 0, 512, 512);
-    }
-    ~Work() {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer_);
-        glDeleteRenderbuffers(1, &colour_);
-    }
+    Work() { target_.bind(); }
     void clears(int count) const {
         for (int i = 0; i < count; ++i) {
             glClearColor(0.1f * static_cast<float>(i % 10), 0.3f, 0.6f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
     }
 
 private:
-    GLuint framebuffer_ = 0;
-    GLuint colour_ = 0;
+    ColourTarget target_{512, 512};
 };
 
 class PassTimerTest : public GlTest {};
