@@ -50,6 +50,7 @@ table="$scratch/table.md"
 } >"$table"
 failed=0
 started=$(date +%s)
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 for preset in $presets; do
     for size in $sizes; do
         width=${size%x*}
@@ -106,7 +107,8 @@ renderer=$(tools/with-xvfb.sh "-screen 0 640x480x24" glxinfo -B 2>/dev/null |
 {
     echo
     echo "Measured $(date -u +%Y-%m-%d) at commit $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
-    echo "in $minutes minutes on $(nproc) cores, ${renderer:-an unknown renderer}."
+    echo "in $minutes minutes on $(nproc) cores, ${renderer:-an unknown renderer};"
+    echo "load average $load_before at the start, $(cut -d' ' -f1 /proc/loadavg) at the end."
 } >>"$table"
 
 # The table replaces whatever stood between the markers.
