@@ -143,9 +143,10 @@ void drawControlsTable(const KeyBindings& keys) {
     }
     ImGui::EndTable();
 }
-// In the top right-hand corner, over the game and the menu alike, never taking the mouse.
+// In the top right-hand corner below the hint line, over the game and the menu alike, never
+// taking the mouse.
 void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float em) {
-    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, em * 0.5f), ImGuiCond_Always,
+    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, em * 3.2f), ImGuiCond_Always,
                             ImVec2(1.0f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.75f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(em * 0.6f, em * 0.4f));

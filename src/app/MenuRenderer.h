@@ -3,8 +3,8 @@
 // framebuffer bound at the time, and hands the mouse's clicks back to the menu. The text is DejaVu
 // Sans, rasterised for the window's height so that it stays sharp at 720p and 1080p; the panels
 // are warm and dark like the mine. The frame-time overlay, when shown, sits in the top right-hand
-// corner. Nothing is drawn, and no GL state is touched, while the menu is closed and neither a
-// hint nor the overlay shows.
+// corner, below the hint line. Nothing is drawn, and no GL state is touched, while the menu is
+// closed and neither a hint nor the overlay shows.
 #include <iosfwd>
 #include <string>
 #include <vector>
