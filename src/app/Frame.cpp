@@ -15,6 +15,7 @@
 #include "physics/StepLoop.h"
 #include "render/FramebufferStatus.h"
 #include "render/Overlays.h"
+#include "render/PassTimer.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
@@ -31,7 +32,7 @@ constexpr float kFullTurn = 6.2831853f;
 
 void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& options) {
     if (window != nullptr && options.draw) {
-        glfwSwapInterval(input.vsync ? 1 : 0);
+        glfwSwapInterval(input.vsync && !options.unthrottled ? 1 : 0);
     }
     if (options.demo != nullptr) {
         input.restartRequested = options.demo->restartNow(input.restartRequested);
@@ -72,7 +73,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     level.renderer.updateMatrices(settings.brightness);
 
     if (options.draw) {
-        drawScene(level);
+        drawScene(level, options.passTimer);
     } else {
         // The same work the drawing does for the game's state: visibility tests, poses, turning
         // markers and food.
@@ -146,7 +147,7 @@ void Game::markersAndFood(Level& level, bool draw) {
     }
 }
 
-void Game::drawScene(Level& level) {
+void Game::drawScene(Level& level, PassTimer* passTimer) {
     const LevelShaders& s = level.shaders;
     LevelModels& m = level.models;
     Renderer& renderer = level.renderer;
@@ -182,6 +183,7 @@ void Game::drawScene(Level& level) {
 
     fitRenderTargets(level.bloom, level.shadowMap, renderer, qualityPreset(settings.quality));
 
+    ScopedPassTime passTime(passTimer, RenderPass::Shadow);
     // 8. Shadow pass set-up. The grey clear colour stays for every clear of the frame.
     level.shadowMap.buildFaceMatrices(light);
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
@@ -208,6 +210,7 @@ void Game::drawScene(Level& level) {
     // 10.-11. Back to the scene's size (the window's, or its share of it), then into the bloom
     //        scene target.
     ShadowMap::endDepthPass(level.bloom.targetWidth, level.bloom.targetHeight);
+    passTime.next(RenderPass::Scene);
     level.bloom.bindForScene();
     if (input.wireframe) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -288,10 +291,11 @@ void Game::drawScene(Level& level) {
 
     // 20.-21. Wireframe never reaches the composite; bloom into the window.
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    passTime.stop();
     BloomTargets::unbind();
     s.bloomFinal.use();
     s.bloomFinal.setFloat("hurtFlash", level.run.lifeFeedback.flash);
-    level.bloom.blurAndComposite(s.blur, s.bloomFinal);
+    level.bloom.blurAndComposite(s.blur, s.bloomFinal, passTimer);
     BloomTargets::unbind();
     glFlush();
 }

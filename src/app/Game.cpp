@@ -2,11 +2,13 @@
 
 #include "app/DemoSession.h"
 #include "app/FrameCap.h"
+#include "app/FrameTimes.h"
 #include "app/GlfwKeyPoller.h"
 #include "app/Level.h"
 #include "app/MenuLayer.h"
 #include "app/PlayerOptions.h"
 #include "app/SettingsFile.h"
+#include "app/Timedemo.h"
 #include "app/Window.h"
 #include "physics/Camera.h"
 #include "physics/GameStatus.h"
@@ -60,20 +62,32 @@ void Game::refreshInputState() {
     glfwSetScrollCallback(window, onScroll);
 }
 
-void Game::run(DemoRun* demo) {
+void Game::run(DemoRun* demo, Timedemo* timedemo) {
     // Lives for the whole run; its GL objects go with the context at the end.
     auto level = std::make_unique<Level>();
     setUpLevel(*level, true);
     MenuLayer menu(*this, *level);
+    FrameTimes times(timedemo != nullptr ? &timedemo->record : nullptr);
     if (!glfwWindowShouldClose(window)) {
         do {
             const double frameStart = glfwGetTime();
+            PassTimer* passTimer = times.beginFrame(input.showFrameTimes);
             const GlfwKeyPoller keyboard(window);
             const ReboundKeys rebound(keyboard, input.options.keys);
             const KeysAndPad keys(rebound, input.pad);
-            frame(*level, keys, FrameOptions{true, -1.0f, -1.0, demo});
-            // The menu and the hints go over the finished frame.
-            menu.afterFrame(keys, deltaTime);
+            FrameOptions options{true, -1.0f, -1.0, demo, passTimer};
+            if (timedemo != nullptr) {
+                // One step of the demo per frame, the characters posed on the steps' clock.
+                options.fixedDeltaTime = physx->stepSize;
+                options.poseTime = static_cast<double>(times.framesMeasured()) * physx->stepSize;
+                options.unthrottled = true;
+            }
+            frame(*level, keys, options);
+            {
+                // The menu, the hints and the frame-time overlay go over the finished frame.
+                const ScopedPassTime passTime(passTimer, RenderPass::Hud);
+                menu.afterFrame(keys, deltaTime, input.showFrameTimes ? &times.window() : nullptr);
+            }
             glfwSwapBuffers(window);
             glfwPollEvents();
             pollGamepad(window, deltaTime);
@@ -83,11 +97,23 @@ void Game::run(DemoRun* demo) {
                 demo->over(status.frozen && status.outcome != Outcome::Playing)) {
                 glfwSetWindowShouldClose(window, GLFW_TRUE);
             }
-            const double wait = frameCapWait(frameStart, glfwGetTime(), input.options.frameCap);
+            if (timedemo != nullptr && timedemo->frameLimit > 0 &&
+                times.framesMeasured() >= timedemo->frameLimit) {
+                glfwSetWindowShouldClose(window, GLFW_TRUE);
+            }
+            // A timedemo draws as fast as it can: no frame cap.
+            const double wait = timedemo != nullptr ? 0.0
+                                                    : frameCapWait(frameStart, glfwGetTime(),
+                                                                   input.options.frameCap);
             if (wait > 0.0) {
                 std::this_thread::sleep_for(std::chrono::duration<double>(wait));
             }
         } while (!glfwWindowShouldClose(window));
+    }
+    times.finish();
+    times.destroy();
+    if (timedemo != nullptr) {
+        glfwGetFramebufferSize(window, &timedemo->width, &timedemo->height);
     }
     if (demo != nullptr) {
         demo->runEnds();

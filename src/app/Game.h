@@ -14,9 +14,11 @@ class btRigidBody;
 class Camera;
 class DemoRun;
 class KeyPoller;
+class PassTimer;
 class Physx;
 class Player;
 struct Level;
+struct Timedemo;
 
 // How one frame runs. The game draws every frame on its own clock; tests and benchmarks run the
 // same simulation, rules and sounds on a fixed step, with or without drawing.
@@ -26,7 +28,9 @@ struct FrameOptions {
     // The time the characters are posed at; below 0: the window library's clock. A simulated
     // run poses them on its own clock, so its drawn frames do not depend on the machine's speed.
     double poseTime = -1.0;
-    DemoRun* demo = nullptr; // a demo being recorded or played, step by step
+    DemoRun* demo = nullptr;        // a demo being recorded or played, step by step
+    PassTimer* passTimer = nullptr; // times the render passes; null: no timing, no GL call for it
+    bool unthrottled = false;       // a timedemo: no vertical sync whatever the player chose
 };
 
 struct Game {
@@ -48,7 +52,8 @@ struct Game {
 
     // Opens the window and its GL context; on failure prints the reason and ends the process.
     void createWindow();
-    void run(DemoRun* demo = nullptr);
+    // With a timedemo, one step of the demo per frame, drawn as fast as the machine can.
+    void run(DemoRun* demo = nullptr, Timedemo* timedemo = nullptr);
     void updateFrameTime();
     void refreshInputState();
 
@@ -59,7 +64,7 @@ struct Game {
     void shutDown(Level& level);
 
 private:
-    void drawScene(Level& level);
+    void drawScene(Level& level, PassTimer* passTimer);
     void markersAndFood(Level& level, bool draw);
     void stepCowboy(Level& level, float stepSize);
 };

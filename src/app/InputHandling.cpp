@@ -47,6 +47,8 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
         forgetPointer(input);
     } else if (key == GLFW_KEY_F2 && action == GLFW_PRESS) {
         input.restartRequested = true;
+    } else if (key == GLFW_KEY_F3 && action == GLFW_PRESS) {
+        input.showFrameTimes = !input.showFrameTimes;
     }
 
     toggleWhileHeld(keys, GLFW_KEY_F6, input.showNormalCube);

@@ -26,6 +26,7 @@ struct InputState {
     bool muted = false;
     bool vsync = false;
     bool showNormalCube = false;
+    bool showFrameTimes = false; // the frame-time overlay
     float volume = 0.1f;
     float lastX = 800.0f;
     float lastY = 450.0f;

@@ -20,6 +20,7 @@ constexpr KeyActionInfo kActions[kKeyActionCount] = {
     {GLFW_KEY_RIGHT_BRACKET, GLFW_KEY_KP_ADD, "volume_up", "Volume up", "RB"},
     {GLFW_KEY_SLASH, GLFW_KEY_KP_SUBTRACT, "volume_down", "Volume down", "LB"},
     {GLFW_KEY_F1, -1, "full_screen", "Full screen / windowed", ""},
+    {GLFW_KEY_F3, -1, "frame_times", "Frame-time overlay on / off", ""},
     {GLFW_KEY_F6, -1, "test_cube", "Show the normal-mapped test cube", ""},
     {GLFW_KEY_F7, -1, "vertical_sync", "Vertical sync on / off", ""},
     {GLFW_KEY_F8, -1, "culling_off", "Frustum culling off / on", ""},

@@ -25,6 +25,7 @@ enum class KeyAction {
     VolumeUp,
     VolumeDown,
     FullScreen,
+    FrameTimes,
     TestCube,
     VerticalSync,
     CullingOff,

@@ -1,5 +1,6 @@
 #include "app/MenuLayer.h"
 
+#include "app/FrameTimeWindow.h"
 #include "app/Game.h"
 #include "app/Level.h"
 #include "app/PlayerSettings.h"
@@ -76,7 +77,8 @@ MenuLayer::~MenuLayer() {
     shutDown();
 }
 
-void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime) {
+void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime,
+                           const FrameTimeWindow* frameTimes) {
     InputState& input = game_.input;
     menu_.update();
     const PlayerOptions& options = input.options;
@@ -97,7 +99,12 @@ void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(game_.window, &width, &height);
-    renderer_.draw(menu_, hintText(options.keys), hints_.opacity(options.hints), width, height);
+    FrameTimeTable table;
+    if (frameTimes != nullptr) {
+        table = frameTimeTable(frameTimes->summary(), frameTimes->passes());
+    }
+    renderer_.draw(menu_, hintText(options.keys), hints_.opacity(options.hints), width, height,
+                   frameTimes != nullptr ? &table : nullptr);
 }
 
 void MenuLayer::afterEvents() {

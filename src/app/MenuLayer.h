@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class FrameTimeWindow;
 struct Game;
 struct Level;
 struct PlayerOptions;
@@ -22,7 +23,9 @@ public:
     MenuLayer(Game& game, Level& level);
     ~MenuLayer();
 
-    void afterFrame(const KeyPoller& keys, float deltaTime);
+    // With frame times, the overlay shows them too.
+    void afterFrame(const KeyPoller& keys, float deltaTime,
+                    const FrameTimeWindow* frameTimes = nullptr);
     void afterEvents();
     void shutDown();
 

@@ -1,5 +1,6 @@
 #include "app/MenuRenderer.h"
 
+#include "app/FrameTimeWindow.h"
 #include "app/GameMenu.h"
 #include "app/KeyBindings.h"
 
@@ -142,6 +143,45 @@ void drawControlsTable(const KeyBindings& keys) {
     }
     ImGui::EndTable();
 }
+// In the top right-hand corner below the hint line, over the game and the menu alike, never
+// taking the mouse.
+void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float em) {
+    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, em * 3.2f), ImGuiCond_Always,
+                            ImVec2(1.0f, 0.0f));
+    ImGui::SetNextWindowBgAlpha(0.75f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(em * 0.6f, em * 0.4f));
+    ImGui::Begin("##frameTimes", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGui::TextColored(kAmber, "%s", table.title.c_str());
+    if (ImGui::BeginTable("frameTimes", 4, ImGuiTableFlags_SizingFixedFit)) {
+        ImGui::TableSetupColumn("frame");
+        ImGui::TableSetupColumn("frame ms");
+        ImGui::TableSetupColumn("GPU pass");
+        ImGui::TableSetupColumn("pass ms");
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextColored(kDimText, "frame");
+        ImGui::TableNextColumn();
+        ImGui::TableNextColumn();
+        ImGui::TextColored(kDimText, "GPU pass");
+        for (const auto& row : table.rows) {
+            ImGui::TableNextRow();
+            for (size_t i = 0; i < row.size(); ++i) {
+                ImGui::TableNextColumn();
+                if (i % 2 == 0) {
+                    ImGui::TextColored(kDimText, "%s", row[i].c_str());
+                } else {
+                    ImGui::TextUnformatted(row[i].c_str());
+                }
+            }
+        }
+        ImGui::EndTable();
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
 } // namespace
 
 MenuRenderer::~MenuRenderer() {
@@ -187,11 +227,11 @@ void menuMouseButton(int button, int action, int mods) {
     }
 }
 
-void MenuRenderer::fitFont(int height) {
+bool MenuRenderer::fitFont(int height) {
     // About 36 lines of text fill the window's height: 20 px at 720p, 30 px at 1080p.
     const int pixels = std::clamp(static_cast<int>(std::lround(height / 36.0)), 13, 64);
     if (pixels == fontPixels_) {
-        return;
+        return false;
     }
     fontPixels_ = pixels;
     ImGuiIO& io = ImGui::GetIO();
@@ -215,32 +255,35 @@ void MenuRenderer::fitFont(int height) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
     styleForTheMine(pixels / 16.0f);
+    return true;
 }
 
 void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpacity, int width,
-                        int height) {
+                        int height, const FrameTimeTable* frameTimes) {
     const bool open = menu.isOpen();
-    if (!ready_ || width <= 0 || height <= 0 || (!open && hintOpacity <= 0.0f)) {
+    if (!ready_ || width <= 0 || height <= 0 ||
+        (!open && hintOpacity <= 0.0f && frameTimes == nullptr)) {
         shown_ = -1;
         return;
     }
-    fitFont(height);
+    const bool refitted = fitFont(height);
     // A panel that fits its contents is measured in the first frame it appears and shown from the
-    // next: lay a new page out once unseen, so the frame that shows it is complete.
-    const int shown = open ? static_cast<int>(menu.page()) : 1000;
-    if (shown != shown_) {
+    // next: lay a new page (or one in a new font size) out once unseen, so the frame that shows it
+    // is complete.
+    const int shown = open ? static_cast<int>(menu.page()) : hintOpacity > 0.0f ? 1000 : 1001;
+    if (shown != shown_ || refitted) {
         shown_ = shown;
         lastFocus_ = -1;
-        layOut(menu, hint, hintOpacity, width, height, false);
+        layOut(menu, hint, hintOpacity, width, height, frameTimes, false);
         ImGui::EndFrame();
     }
-    layOut(menu, hint, hintOpacity, width, height, true);
+    layOut(menu, hint, hintOpacity, width, height, frameTimes, true);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpacity, int width,
-                          int height, bool interactive) {
+                          int height, const FrameTimeTable* frameTimes, bool interactive) {
     const bool open = menu.isOpen();
     ImGui_ImplOpenGL3_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
@@ -325,7 +368,7 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
                                      "Backspace: back   (pad: D-pad, A, B)");
         ImGui::PopTextWrapPos();
         ImGui::End();
-    } else {
+    } else if (hintOpacity > 0.0f) {
         // At the top, clear of the life bar.
         ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, em * 0.8f), ImGuiCond_Always,
                                 ImVec2(0.5f, 0.0f));
@@ -338,5 +381,8 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
         ImGui::TextUnformatted(hint.c_str());
         ImGui::End();
         ImGui::PopStyleVar();
+    }
+    if (frameTimes != nullptr) {
+        drawFrameTimes(*frameTimes, screen, em);
     }
 }

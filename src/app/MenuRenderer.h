@@ -2,12 +2,14 @@
 // Draws the pause menu and the first-minute hints with Dear ImGui over the finished frame, in the
 // framebuffer bound at the time, and hands the mouse's clicks back to the menu. The text is DejaVu
 // Sans, rasterised for the window's height so that it stays sharp at 720p and 1080p; the panels
-// are warm and dark like the mine. Nothing is drawn, and no GL state is touched, while the menu is
-// closed and no hint shows.
+// are warm and dark like the mine. The frame-time overlay, when shown, sits in the top right-hand
+// corner, below the hint line. Nothing is drawn, and no GL state is touched, while the menu is
+// closed and neither a hint nor the overlay shows.
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+struct FrameTimeTable;
 struct GLFWwindow;
 class GameMenu;
 
@@ -29,14 +31,17 @@ public:
     void init(GLFWwindow* window, std::ostream& out, const std::string& fontPath = kMenuFontPath);
     void shutDown();
 
-    // The menu when it is open, else the hint line at `hintOpacity` (0 hides it).
-    void draw(GameMenu& menu, const std::string& hint, float hintOpacity, int width, int height);
+    // The menu when it is open, else the hint line at `hintOpacity` (0 hides it); the frame times
+    // over either when given.
+    void draw(GameMenu& menu, const std::string& hint, float hintOpacity, int width, int height,
+              const FrameTimeTable* frameTimes = nullptr);
 
 private:
-    void fitFont(int height);
+    // True when the font changed size: what was laid out before no longer fits.
+    bool fitFont(int height);
     // One frame of the library's layout; only an interactive one acts on the mouse.
     void layOut(GameMenu& menu, const std::string& hint, float hintOpacity, int width, int height,
-                bool interactive);
+                const FrameTimeTable* frameTimes, bool interactive);
 
     GLFWwindow* window_ = nullptr;
     bool ready_ = false;

@@ -1,6 +1,7 @@
 #include "render/BloomTargets.h"
 
 #include "render/FramebufferStatus.h"
+#include "render/PassTimer.h"
 #include "render/Shader.h"
 
 #include <glad/gl.h>
@@ -70,7 +71,8 @@ void BloomTargets::unbind() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void BloomTargets::blurAndComposite(const Shader& blur, const Shader& final) {
+void BloomTargets::blurAndComposite(const Shader& blur, const Shader& final, PassTimer* timer) {
+    ScopedPassTime passTime(timer, RenderPass::Blur);
     // The blur's "image" sampler reads unit 0; the frame may have left another unit active.
     glActiveTexture(GL_TEXTURE0);
     blur.use();
@@ -85,6 +87,7 @@ void BloomTargets::blurAndComposite(const Shader& blur, const Shader& final) {
         horizontal = 1 - horizontal;
         first = false;
     }
+    passTime.next(RenderPass::Composite);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, outputWidth, outputHeight);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

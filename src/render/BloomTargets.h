@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+class PassTimer;
 class Shader;
 
 constexpr int kBlurPasses = 10;
@@ -27,7 +28,8 @@ public:
     // Binds the scene target and clears both colours (to the clear colour in force) and depth.
     void bindForScene() const;
     static void unbind();
-    void blurAndComposite(const Shader& blur, const Shader& final);
+    // With a timer, the blur and the composite are timed as two passes.
+    void blurAndComposite(const Shader& blur, const Shader& final, PassTimer* timer = nullptr);
     // The full-screen quad as a triangle strip; built on first use.
     void drawQuad();
     void releaseTargets();

@@ -111,7 +111,10 @@ TEST_F(DemoBinary, ABadDemoIsRefusedInOneLineBeforeTheWindowOpens) {
         << output;
     EXPECT_EQ(output.find("GLFW"), std::string::npos) << output;
     EXPECT_EQ(run(game("--play"), output), 2);
-    EXPECT_NE(output.find("usage: oskra [--record FILE | --play FILE]"), std::string::npos);
+    EXPECT_NE(output.find("usage: oskra [--record FILE | --play FILE | --timedemo FILE "
+                          "[--frames-out CSV] [--frames N]]"),
+              std::string::npos)
+        << output;
 }
 
 } // namespace

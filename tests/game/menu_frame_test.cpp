@@ -1,11 +1,13 @@
 // The menu drawn over the real frame: it shows readable text on a warm panel at 720p and 1080p,
 // it leaves the game's own frames exactly as they were before the menu existed, and the picture
 // follows the window's drawable size.
+#include "app/FrameTimeWindow.h"
 #include "app/GameMenu.h"
 #include "app/InputState.h"
 #include "app/MenuRenderer.h"
 #include "app/Settings.h"
 #include "physics/GameStatus.h"
+#include "render/PassTimer.h"
 #include "support/FramePixels.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
@@ -16,6 +18,8 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,6 +258,111 @@ TEST_F(MenuFrame, ThePictureFollowsTheWindowsDrawableSize) {
     const std::pair<size_t, size_t> edges = edgeColours(resized);
     EXPECT_GT(edges.first, 10u);
     EXPECT_GT(edges.second, 10u);
+}
+
+} // namespace
+
+namespace {
+
+// Light text pixels inside the rectangle [x0, x1) x [y0, y1), y counted from the top.
+size_t lightPixelsIn(const Pixels& p, int x0, int x1, int y0, int y1) {
+    size_t count = 0;
+    for (int y = y0; y < y1; ++y) {
+        const int row = p.height - 1 - y;
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* c = &p.rgb[(size_t(row) * p.width + x) * 3];
+            count += c[0] > 150 && c[1] > 120 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Rows from the top that hold light text in the right-hand third, counted as runs of rows.
+size_t textLinesTopRight(const Pixels& p, int* tallest) {
+    size_t lines = 0;
+    int run = 0;
+    *tallest = 0;
+    for (int y = 0; y < p.height / 2; ++y) {
+        const bool light = lightPixelsIn(p, p.width * 2 / 3, p.width, y, y + 1) > 0;
+        lines += light && run == 0 ? 1 : 0;
+        run = light ? run + 1 : 0;
+        *tallest = std::max(*tallest, run);
+    }
+    return lines;
+}
+
+TEST_F(MenuFrame, TheFrameTimeOverlayIsReadableInItsCornerAt720pAnd1080p) {
+    FrameTimeWindow window;
+    for (uint64_t i = 0; i < 200; ++i) {
+        window.addFrame(i, i % 10 == 9 ? 40.0 : 16.0);
+    }
+    PassSample passes;
+    passes.frame = 150;
+    passes.ms = {3.2, 8.4, 1.7, 0.3, 0.1};
+    passes.measured = {true, true, true, true, true};
+    window.addPasses(passes);
+    for (uint64_t i = 200; i < 240; ++i) {
+        window.addFrame(i, 16.0);
+    }
+    const FrameTimeTable table = frameTimeTable(window.summary(), window.passes());
+    ASSERT_EQ(table.rows[0][3], "3.20 ms");
+
+    std::ostringstream out;
+    MenuRenderer renderer;
+    renderer.init(nullptr, out);
+    int tallest720 = 0;
+    for (const auto& size : {std::make_pair(1280, 720), std::make_pair(1920, 1080)}) {
+        SCOPED_TRACE(size.second);
+        OpenMenu closed;
+        closed.status.frozen = false;
+        Screen screen(size.first, size.second);
+        // Drawn once, over a game with no menu and no hint.
+        renderer.draw(closed.menu, "", 0.0f, size.first, size.second, &table);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const Pixels p = screen.read();
+        int tallest = 0;
+        // The title and the five rows of figures, one above the other.
+        EXPECT_GE(textLinesTopRight(p, &tallest), 6u);
+        EXPECT_GT(lightPixelsIn(p, p.width * 2 / 3, p.width, 0, p.height / 2), 1500u);
+        // Only the corner: the rest of the picture is the game's.
+        EXPECT_EQ(lightPixelsIn(p, 0, p.width / 3, 0, p.height), 0u);
+        EXPECT_EQ(lightPixelsIn(p, 0, p.width, p.height / 2, p.height), 0u);
+        if (size.second == 720) {
+            tallest720 = tallest;
+            EXPECT_GE(tallest, 11); // letters a player reads at a glance, not a debug font
+        } else {
+            EXPECT_GT(tallest, tallest720 * 5 / 4);
+        }
+    }
+    renderer.shutDown();
+}
+
+TEST_F(MenuFrame, TimingThePassesLeavesTheFrameAsItWas) {
+    GameHarness h(kWindowWidth, kWindowHeight);
+    settleAndPause(h);
+    h.frame(true);
+    const Pixels untimed = readWindow();
+    PassTimer timer;
+    timer.create();
+    timer.beginFrame(0);
+    h.clockSeconds += HeadlessGame::kStep;
+    h.game->frame(*h.level, h.keys,
+                  FrameOptions{true, HeadlessGame::kStep, h.clockSeconds, nullptr, &timer});
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(differingPixels(readWindow(), untimed), 0u);
+    std::vector<PassSample> samples;
+    timer.collect(samples, true);
+    ASSERT_EQ(samples.size(), 1u);
+    // The frame's own four passes; the HUD is timed where the game draws it, after the frame.
+    for (RenderPass pass :
+         {RenderPass::Shadow, RenderPass::Scene, RenderPass::Blur, RenderPass::Composite}) {
+        SCOPED_TRACE(kRenderPassNames[size_t(pass)]);
+        EXPECT_TRUE(samples[0].measured[size_t(pass)]);
+        EXPECT_GE(samples[0].ms[size_t(pass)], 0.0);
+    }
+    EXPECT_FALSE(samples[0].measured[size_t(RenderPass::Hud)]);
+    EXPECT_GT(samples[0].ms[size_t(RenderPass::Scene)], 0.0); // the lit level is real work
+    timer.destroy();
 }
 
 } // namespace
