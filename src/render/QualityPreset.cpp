@@ -17,7 +17,7 @@ const Named kPresets[] = {
     {"design", {1.0f, 1, 10, 2048, 8, 1}},
     {"high", {1.0f, 2, 4, 1024, 8, 1}},
     {"medium", {0.5f, 2, 2, 1024, 4, 2}},
-    {"low", {0.25f, 2, 2, 512, 4, 3}},
+    {"low", {0.25f, 2, 2, 512, 2, 3}},
 };
 
 int scaled(int side, float scale) {
