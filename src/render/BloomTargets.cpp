@@ -49,7 +49,11 @@ bool BloomTargets::createBloomTargets(int32_t width, int32_t height, int32_t blu
     bool complete = reportIncompleteFramebuffer(kBloomFramebufferLine);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    if (outputWidth != width || outputHeight != height) {
+    // A multisampled window (a driver may force it) cannot be blitted into at another size: the
+    // composite then fills the window itself.
+    GLint windowSamples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &windowSamples);
+    if ((outputWidth != width || outputHeight != height) && windowSamples == 0) {
         glGenFramebuffers(1, &compositeFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, compositeFramebuffer);
         glGenTextures(1, &compositeTexture);

@@ -6,7 +6,8 @@
 // The three sizes are one in the full frame. A cheaper quality draws the scene smaller than the
 // window and blurs the glow smaller still; the composite is then drawn at the scene's size (the
 // glow scaled up smoothly, as a glow is soft anyway) and copied to the window texel by texel, so
-// its cost does not grow with the window.
+// its cost does not grow with the window; into a multisampled window, which cannot take that
+// copy, it is drawn at the window's size from the scene's texels instead.
 //
 // Per frame: bindForScene(); lit draws; unbind(); blurAndComposite(blur, final); unbind().
 #include <array>
