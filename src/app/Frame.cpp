@@ -181,30 +181,34 @@ void Game::drawScene(Level& level, PassTimer* passTimer) {
         model.drawHeldPose(shader, matrix);
     };
 
-    fitRenderTargets(level.bloom, level.shadowMap, renderer, qualityPreset(settings.quality));
+    const QualityPreset& preset = qualityPreset(settings.quality);
+    fitRenderTargets(level.bloom, level.shadowMap, renderer, preset);
 
     ScopedPassTime passTime(passTimer, RenderPass::Shadow);
-    // 8. Shadow pass set-up. The grey clear colour stays for every clear of the frame.
+    // 8. Shadow pass set-up. The grey clear colour stays for every clear of the frame. The light
+    //    stands still: a cheaper quality keeps the cube of a frame or two before.
     level.shadowMap.buildFaceMatrices(light);
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    reportIncompleteFramebuffer(kShadowFramebufferLine);
-    level.shadowMap.beginDepthPass(s.depth, light);
+    if (level.shadowMap.redrawDue(preset.shadowInterval)) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        reportIncompleteFramebuffer(kShadowFramebufferLine);
+        level.shadowMap.beginDepthPass(s.depth, light);
 
-    // 9. Shadow casters, culled by the camera's view like everything else.
-    for (const Model* caster :
-         {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.container, &m.woodenElements}) {
-        tested(*caster, s.depth);
-    }
-    m.debris2.draw(s.depth, kIdentity);
-    tested(m.mineCart, s.depth);
-    tested(m.fence, s.depth);
-    crates(s.depth);
-    if (charactersShown) {
-        ShadowMap::beginSkinnedCasters(s.depth);
-        character(m.oskra, s.depth, level.motherMatrix);
-        character(m.bear, s.depth, player->modelMatrix);
-        character(m.cowboy, s.depth, level.run.cowboyMatrix());
+        // 9. Shadow casters, culled by the camera's view like everything else.
+        for (const Model* caster :
+             {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.container, &m.woodenElements}) {
+            tested(*caster, s.depth);
+        }
+        m.debris2.draw(s.depth, kIdentity);
+        tested(m.mineCart, s.depth);
+        tested(m.fence, s.depth);
+        crates(s.depth);
+        if (charactersShown) {
+            ShadowMap::beginSkinnedCasters(s.depth);
+            character(m.oskra, s.depth, level.motherMatrix);
+            character(m.bear, s.depth, player->modelMatrix);
+            character(m.cowboy, s.depth, level.run.cowboyMatrix());
+        }
     }
 
     // 10.-11. Back to the scene's size (the window's, or its share of it), then into the bloom

@@ -42,13 +42,28 @@ bool BloomTargets::createBloomTargets(int32_t width, int32_t height, int32_t blu
     const GLenum drawBuffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, drawBuffers);
     if (outputWidth != width || outputHeight != height) {
-        // A scene smaller than the window is scaled up texel by texel: sharp, not smeared.
+        // The composite reads the scene texel for texel at its own size.
         glBindTexture(GL_TEXTURE_2D, colorTextures[0]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
     bool complete = reportIncompleteFramebuffer(kBloomFramebufferLine);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    // A multisampled window (a driver may force it) cannot be blitted into at another size: the
+    // composite then fills the window itself.
+    GLint windowSamples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &windowSamples);
+    if ((outputWidth != width || outputHeight != height) && windowSamples == 0) {
+        glGenFramebuffers(1, &compositeFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, compositeFramebuffer);
+        glGenTextures(1, &compositeTexture);
+        allocateColourTexture(compositeTexture, width, height);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               compositeTexture, 0);
+        complete = reportIncompleteFramebuffer(kBloomFramebufferLine) && complete;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
 
     glGenFramebuffers(2, pingpongFramebuffers.data());
     glGenTextures(2, pingpongTextures.data());
@@ -88,9 +103,14 @@ void BloomTargets::blurAndComposite(const Shader& blur, const Shader& final, Pas
         first = false;
     }
     passTime.next(RenderPass::Composite);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, outputWidth, outputHeight);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (compositeFramebuffer != 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, compositeFramebuffer);
+        glViewport(0, 0, targetWidth, targetHeight);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, outputWidth, outputHeight);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     final.use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, colorTextures[0]);
@@ -98,6 +118,16 @@ void BloomTargets::blurAndComposite(const Shader& blur, const Shader& final, Pas
     glBindTexture(GL_TEXTURE_2D, pingpongTextures[1 - horizontal]);
     final.setFloat("exposure", kBloomExposure);
     drawQuad();
+    if (compositeFramebuffer != 0) {
+        // Scaled up sharply: each scene texel becomes a block of window pixels.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, compositeFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glBlitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, outputWidth, outputHeight,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, outputWidth, outputHeight);
+    }
 }
 
 void BloomTargets::drawQuad() {
@@ -129,6 +159,10 @@ void BloomTargets::releaseTargets() {
     // Their textures go too: a window resized again and again rebuilds the targets each time.
     glDeleteTextures(2, colorTextures.data());
     glDeleteTextures(2, pingpongTextures.data());
+    glDeleteFramebuffers(1, &compositeFramebuffer);
+    glDeleteTextures(1, &compositeTexture);
+    compositeFramebuffer = 0;
+    compositeTexture = 0;
     sceneFramebuffer = 0;
     depthRenderbuffer = 0;
     pingpongFramebuffers = {};

@@ -4,8 +4,10 @@
 // and composited over the scene, under an exposure, into the window.
 //
 // The three sizes are one in the full frame. A cheaper quality draws the scene smaller than the
-// window (its colour is then scaled up sharply, texel by texel) and blurs the glow smaller still
-// (scaled up smoothly, as a glow is soft anyway).
+// window and blurs the glow smaller still; the composite is then drawn at the scene's size (the
+// glow scaled up smoothly, as a glow is soft anyway) and copied to the window texel by texel, so
+// its cost does not grow with the window; into a multisampled window, which cannot take that
+// copy, it is drawn at the window's size from the scene's texels instead.
 //
 // Per frame: bindForScene(); lit draws; unbind(); blurAndComposite(blur, final); unbind().
 #include <array>
@@ -39,6 +41,9 @@ public:
     std::array<uint32_t, 2> pingpongFramebuffers{};
     std::array<uint32_t, 2> pingpongTextures{};
     std::array<uint32_t, 2> colorTextures{};
+    // The composite at the scene's size, when that is smaller than the window's (else 0).
+    uint32_t compositeFramebuffer = 0;
+    uint32_t compositeTexture = 0;
     int32_t targetWidth = 0; // the scene target's size
     int32_t targetHeight = 0;
     int32_t blurWidth = 0;

@@ -14,10 +14,10 @@ struct Named {
 // README's quality table): the lit scene scales with its pixels, the blur with its pixels times
 // its passes, the shadow pass mostly with the cube's texels.
 const Named kPresets[] = {
-    {"design", {1.0f, 1, 10, 2048, 8}},
-    {"high", {1.0f, 2, 4, 1024, 8}},
-    {"medium", {0.5f, 2, 2, 1024, 4}},
-    {"low", {0.25f, 2, 2, 512, 4}},
+    {"design", {1.0f, 1, 10, 2048, 8, 1}},
+    {"high", {1.0f, 2, 4, 1024, 8, 1}},
+    {"medium", {0.5f, 2, 2, 1024, 4, 2}},
+    {"low", {0.25f, 2, 2, 512, 2, 3}},
 };
 
 int scaled(int side, float scale) {

@@ -19,6 +19,7 @@ struct QualityPreset {
     int blurPasses = 10;           // alternating horizontal and vertical, starting horizontal
     uint32_t shadowMapSize = 2048; // texels on a side of each shadow cube face
     int shadowTaps = 8;            // depth comparisons per shaded pixel (8, 4 or 2)
+    int shadowInterval = 1;        // the shadow cube is drawn again every this many frames
 };
 
 const QualityPreset& qualityPreset(Quality quality);

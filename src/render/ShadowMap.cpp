@@ -10,6 +10,7 @@
 void ShadowMap::createShadowMap(float near, float far) {
     nearPlane = near;
     farPlane = far;
+    cubeRemade = true;
     glGenFramebuffers(1, &depthFramebuffer);
     glGenTextures(1, &cubeTexture);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cubeTexture);
@@ -62,6 +63,12 @@ void ShadowMap::buildFaceMatrices(const glm::vec3& lightPos) {
         faceMatrices[i] =
             shadowProjection * glm::lookAt(lightPos, lightPos + kFaces[i].direction, kFaces[i].up);
     }
+}
+
+bool ShadowMap::redrawDue(int interval) {
+    const bool due = refresh.due(interval, cubeRemade);
+    cubeRemade = false;
+    return due;
 }
 
 void ShadowMap::beginDepthPass(const Shader& depthShader, const glm::vec3& lightPos) const {

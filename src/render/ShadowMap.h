@@ -9,6 +9,8 @@
 // Depth convention shared with the shadowed lit programs: the geometry stage replaces the faces'
 // near-0 depth terms with a near plane of kShadowDepthNear, so the cube holds ordinary
 // perspective depth and the depth program writes no gl_FragDepth.
+#include "render/ShadowRefresh.h"
+
 #include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
@@ -30,6 +32,9 @@ public:
     void releaseShadowMap();
     // Pure maths: fills shadowProjection and the six face matrices (+X, -X, +Y, -Y, +Z, -Z).
     void buildFaceMatrices(const glm::vec3& lightPos);
+    // Whether this drawn frame draws the casters into the cube: every `interval`-th frame, and
+    // always the first frame after the cube was made. Call once per drawn frame.
+    bool redrawDue(int interval);
     // Makes depth current on the cube's framebuffer with static (unskinned) casters selected.
     void beginDepthPass(const Shader& depthShader, const glm::vec3& lightPos) const;
     // Switches the depth program to skinning with the bones the characters upload.
@@ -46,4 +51,6 @@ public:
     float farPlane = 0.0f;
     float nearPlane = 0.0f;
     int filterTaps = kShadowTaps; // what the lit programs read the cube with
+    ShadowRefresh refresh;
+    bool cubeRemade = false; // made since the casters were last drawn into it
 };

@@ -1,5 +1,6 @@
 // The quality presets as numbers and as a setting: design is the full frame, each cheaper preset
-// costs no more than the one before it in any pass, the scaled sizes never reach zero, and
+// costs no more than the one before it in any pass, the scaled sizes never reach zero, the shadow
+// cube is drawn again often enough at any frame rate, and
 // `[graphics] quality` is read from the settings file (with a warning for a word it does not know)
 // and written back by the menu's save.
 #include "app/InputState.h"
@@ -9,8 +10,10 @@
 #include "render/BloomTargets.h"
 #include "render/QualityPreset.h"
 #include "render/ShadowMap.h"
+#include "render/ShadowRefresh.h"
 #include "support/TestUtil.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -79,6 +82,56 @@ TEST(QualityPreset, ScaledSizesFollowTheWindowAndNeverReachZero) {
         const std::pair<int, int> scene = sceneSize(c.window, preset);
         EXPECT_EQ(scene, c.scene);
         EXPECT_EQ(bloomSize(scene, preset), c.blur);
+    }
+}
+
+TEST(ShadowRefresh, DrawsTheCubeOnTheFirstFrameThenEveryIntervalthAtEveryFrameRate) {
+    // Counted in frames: a moving shadow trails its caster by at most interval - 1 frames, which
+    // at the slowest frame rate a player plays at must stay under a tenth of a second.
+    constexpr double kLongestTrailSeconds = 0.1;
+    for (Quality q : kQualities) {
+        const int interval = qualityPreset(q).shadowInterval;
+        for (int fps : {20, 30, 60, 144, 500, 2000}) {
+            SCOPED_TRACE(std::string(qualityName(q)) + " at " + std::to_string(fps) + " fps");
+            ShadowRefresh refresh;
+            EXPECT_TRUE(refresh.due(interval, false)); // nothing in the cube yet
+            int drawn = 1, since = 0, longest = 0;
+            for (int frame = 1; frame < 2 * fps; ++frame) {
+                if (refresh.due(interval, false)) {
+                    ++drawn;
+                    since = 0;
+                } else {
+                    longest = std::max(longest, ++since);
+                }
+            }
+            EXPECT_EQ(drawn, (2 * fps + interval - 1) / interval);
+            EXPECT_EQ(longest, interval - 1);
+            EXPECT_LE(double(longest) / double(fps), kLongestTrailSeconds);
+        }
+    }
+    EXPECT_EQ(qualityPreset(Quality::Design).shadowInterval, 1);
+    EXPECT_EQ(qualityPreset(Quality::High).shadowInterval, 1);
+}
+
+TEST(ShadowRefresh, ACubeMadeAnewOrAnotherIntervalIsDrawnAtOnce) {
+    struct Frame {
+        int interval;
+        bool cubeRemade;
+        bool due;
+    };
+    const Frame frames[] = {
+        {3, false, true},  {3, false, false}, {3, true, true}, // a resized cube is empty
+        {3, false, false}, {3, false, false}, {3, false, true},  {3, false, false},
+        {2, false, true}, // another quality: its own rhythm from this frame
+        {2, false, false}, {2, false, true},  {2, true, true},   {2, false, false},
+        {1, false, true},  {1, false, true},  {0, false, true}, // never less than every frame
+        {-5, false, true}, {4, false, true},  {4, false, false}, {4, false, false},
+        {4, false, false}, {4, false, true},
+    };
+    ShadowRefresh refresh;
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        EXPECT_EQ(refresh.due(frames[i].interval, frames[i].cubeRemade), frames[i].due)
+            << "frame " << i;
     }
 }
 

@@ -1,12 +1,15 @@
 // The quality presets as the player sees them, on the real level at the README's views: design
 // draws today's frame to the pixel, every cheaper preset stays within a bounded difference of it,
-// keeps its lamp-lit places as bright and its lights glowing, and a preset chosen in the menu while
-// playing draws exactly the frame of a game started with it.
+// keeps its lamp-lit places as bright and its lights glowing, a preset chosen in the menu while
+// playing draws exactly the frame of a game started with it, and a shadow the cheaper presets
+// redraw less often catches up with its caster.
 #include "HiddenGlContext.h"
 #include "ReadmeViews.h"
 #include "app/GameMenu.h"
 #include "app/Settings.h"
+#include "physics/CapsuleController.h"
 #include "physics/GameStatus.h"
+#include "physics/Physx.h"
 #include "render/QualityPreset.h"
 #include "support/FramePixels.h"
 #include "support/GameHarness.h"
@@ -272,6 +275,39 @@ TEST_F(QualityFrame, APresetChosenInTheMenuDrawsTheFrameOfAGameStartedWithIt) {
     switched.frame(true);
     EXPECT_EQ(readWindowPixels(kSharedWindowWidth, kSharedWindowHeight).rgb, reference.rgb);
     switched.game->input.menu = nullptr;
+}
+
+TEST_F(QualityFrame, AMovedShadowCatchesUpWithinTheCheaperPresetsRefreshInterval) {
+    for (Quality quality : {Quality::Medium, Quality::Low}) {
+        SCOPED_TRACE(qualityName(quality));
+        const int interval = qualityPreset(quality).shadowInterval;
+        ASSERT_GE(interval, 2); // else there is nothing to catch up
+        GameHarness h(kSharedWindowWidth, kSharedWindowHeight);
+        h.game->settings.quality = quality;
+        h.frames(30);
+        h.frame(true); // the cube holds the cub at the spawn
+        // Moved aside between drawn frames, then paused with the camera come to rest.
+        CapsuleController& cub = *h.game->physx->playerController;
+        cub.setPosition(cub.getPosition() + glm::dvec3(1.5, 0.0, 1.0));
+        h.frames(30);
+        h.tap(GLFW_KEY_2);
+        h.frames(kSettleFrames);
+        std::vector<Pixels> drawn;
+        for (int i = 0; i < interval; ++i) {
+            h.frame(true);
+            drawn.push_back(readWindowPixels(kSharedWindowWidth, kSharedWindowHeight));
+        }
+        // The same view from a cube just made: another quality's frame and back.
+        h.game->settings.quality = Quality::Design;
+        h.frame(true);
+        h.game->settings.quality = quality;
+        h.frame(true);
+        const Pixels fresh = readWindowPixels(kSharedWindowWidth, kSharedWindowHeight);
+        for (int i = 0; i + 1 < interval; ++i) {
+            EXPECT_NE(drawn[i].rgb, fresh.rgb) << "drawn frame " << i + 1 << " (the old shadow)";
+        }
+        EXPECT_EQ(drawn.back().rgb, fresh.rgb) << "the shadow caught up by frame " << interval;
+    }
 }
 
 TEST_F(QualityFrame, AResizedWindowAtACheaperPresetDrawsTheFrameOfAGameStartedAtThatSize) {

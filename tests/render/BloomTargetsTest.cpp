@@ -1,10 +1,12 @@
 // The bloom targets: complete framebuffers, the blur's source and order, and glow that spreads.
 #include "render/BloomTargets.h"
+#include "HiddenGlContext.h"
 #include "RenderFixtures.h"
 #include "render/Shader.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
 
+#include <GLFW/glfw3.h>
 #include <cmath>
 #include <glad/gl.h>
 
@@ -178,4 +180,58 @@ TEST_F(Bloom, AHitFlashesTheEdgesRedAndLeavesTheMiddleClear) {
     }
     final.use();
     final.setFloat("hurtFlash", 0.0f);
+}
+
+class ScaledBloom : public GlTest {};
+
+TEST_F(ScaledBloom, ASmallerSceneReachesTheWindowInBlocksWithOrWithoutMultisampling) {
+    // A quarter-size scene in a window whose framebuffer has no samples (the game's) or four (a
+    // driver forcing multisampling): the scene must fill the window either way, texel by texel.
+    constexpr int kScene = 16;
+    constexpr int kWindow = 64;
+    for (int samples : {0, 4}) {
+        SCOPED_TRACE(std::to_string(samples) + " samples");
+        GLFWwindow* window = openHiddenGlContext(kWindow, kWindow, "oskra-bloom", samples);
+        ASSERT_NE(window, nullptr);
+        GLint windowSamples = -1;
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &windowSamples);
+        EXPECT_EQ(windowSamples > 0, samples > 0);
+        {
+            Shader blur = loadGameShader("blur");
+            blur.setInt("image", 0);
+            Shader final = loadGameShader("bloom_final");
+            final.setInt("scene", 0);
+            final.setInt("bloomBlur", 1);
+            BloomTargets targets;
+            CaptureStdout capture;
+            EXPECT_TRUE(targets.createBloomTargets(kScene, kScene, kScene / 2, kScene / 2, kWindow,
+                                                   kWindow));
+            EXPECT_EQ(capture.text(), "");
+            EXPECT_EQ(targets.compositeFramebuffer != 0, samples == 0);
+            // The scene's left half white, its right half black; no glow.
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            targets.bindForScene();
+            const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, kScene / 2, kScene);
+            glClearBufferfv(GL_COLOR, 0, white);
+            glDisable(GL_SCISSOR_TEST);
+            BloomTargets::unbind();
+            targets.blurAndComposite(blur, final);
+            BloomTargets::unbind();
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            for (int y : {0, kWindow / 2, kWindow - 1}) {
+                EXPECT_GT(windowRed(0, y), 0.6f);
+                EXPECT_GT(windowRed(kWindow / 2 - 1, y), 0.6f); // the last white texel's block
+                EXPECT_LT(windowRed(kWindow / 2, y), 0.1f);     // the first black texel's block
+                EXPECT_LT(windowRed(kWindow - 1, y), 0.1f);
+            }
+            targets.releaseTargets();
+            blur.destroy();
+            final.destroy();
+        }
+        glfwDestroyWindow(window);
+        glfwMakeContextCurrent(sharedGlWindow());
+    }
+    glClearColor(0, 0, 0, 0);
 }

@@ -213,7 +213,9 @@ bool tourViews(Tour& tour, const std::vector<View>& views) {
 int main(int argc, char** argv) {
     const std::string outDir = argc > 1 ? argv[1] : "build/screenshots";
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (openHiddenGlContext(kWidth, kHeight, "Oskra capture", 4) == nullptr) {
+    // The quality pictures show the game's own window, which has no multisampling.
+    const bool quality = argc > 2 && std::string(argv[2]) == "quality";
+    if (openHiddenGlContext(kWidth, kHeight, "Oskra capture", quality ? 0 : 4) == nullptr) {
         std::cerr << "no OpenGL 3.3 context: run under xvfb-run\n";
         return 1;
     }
@@ -233,7 +235,7 @@ int main(int argc, char** argv) {
         shootPlaces(tour);
         return tour.failed() ? 1 : 0;
     }
-    if (argc > 2 && std::string(argv[2]) == "quality") {
+    if (quality) {
         return shootQualities(tour, routes) && !tour.failed() ? 0 : 1;
     }
     tour.frames(30);
