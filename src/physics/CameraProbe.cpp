@@ -3,8 +3,8 @@
 // every surface.
 #include "model/Model.h"
 #include "physics/CameraBounds.h"
-#include "physics/HitNormal.h"
 #include "physics/Physx.h"
+#include "physics/ProbeCallbacks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,50 +26,6 @@ btTransform translation(const glm::vec3& at) {
     return t;
 }
 
-// The first surface in the way whose normal opposes the motion: a probe that starts touching a
-// surface may still move along it or away from it.
-class ApproachingHit : public btCollisionWorld::ClosestConvexResultCallback {
-public:
-    ApproachingHit(const btVector3& from, const btVector3& to)
-        : ClosestConvexResultCallback(from, to), motion_(to - from) {
-        m_collisionFilterGroup = CollisionGroup::Query;
-        m_collisionFilterMask = kProbeMask;
-    }
-
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
-                             bool normalInWorldSpace) override {
-        if (worldHitNormal(result, normalInWorldSpace).dot(motion_) >= 0) {
-            return m_closestHitFraction;
-        }
-        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
-    }
-
-private:
-    btVector3 motion_;
-};
-
-// The deepest overlap of the probe with any surface: the way out of it and how far.
-struct DeepestOverlap : btCollisionWorld::ContactResultCallback {
-    explicit DeepestOverlap(const btCollisionObject* probe) : probe_(probe) {
-        m_collisionFilterGroup = CollisionGroup::Query;
-        m_collisionFilterMask = kProbeMask;
-    }
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        if (-point.getDistance() > depth) {
-            depth = -point.getDistance();
-            // The normal points from the second object to the first.
-            out = a->getCollisionObject() == probe_ ? point.m_normalWorldOnB
-                                                    : -point.m_normalWorldOnB;
-        }
-        return 0;
-    }
-    float depth = 0.0f;
-    btVector3 out{0, 0, 0};
-
-private:
-    const btCollisionObject* probe_;
-};
 } // namespace
 
 void Physx::createCameraBounds(const std::vector<const Model*>& floors) {
@@ -128,7 +84,7 @@ glm::vec3 Physx::probeStart(const glm::vec3& at, float radius) {
     glm::vec3 start = at;
     for (int i = 0; i < kPushOutTries; ++i) {
         probe.setWorldTransform(translation(start));
-        DeepestOverlap overlap(&probe);
+        DeepestOverlap overlap(&probe, CollisionGroup::Query, kProbeMask);
         scene->contactTest(&probe, overlap);
         if (overlap.depth <= kShallowOverlap) {
             break;
@@ -147,7 +103,7 @@ float Physx::probeClearance(const glm::vec3& origin, const glm::vec3& direction,
     const glm::vec3 target = origin + length * direction;
     const btVector3 from(origin.x, origin.y, origin.z);
     const btVector3 to(target.x, target.y, target.z);
-    ApproachingHit hit(from, to);
+    OpposingHit hit(from, to, CollisionGroup::Query, kProbeMask);
     scene->convexSweepTest(&probeOfRadius(radius), translation(origin), translation(target), hit,
                            0);
     if (!hit.hasHit()) {

@@ -1,7 +1,7 @@
 #include "physics/CapsuleController.h"
 
 #include "physics/Cooking.h"
-#include "physics/HitNormal.h"
+#include "physics/ProbeCallbacks.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <LinearMath/btDefaultMotionState.h>
@@ -26,61 +26,6 @@ btTransform at(const btVector3& centre) {
     return t;
 }
 
-// Closest hit whose normal opposes the motion, skipping the cub's own actor.
-class OpposingHitCallback : public btCollisionWorld::ClosestConvexResultCallback {
-public:
-    OpposingHitCallback(const btVector3& from, const btVector3& to, const btCollisionObject* self)
-        : ClosestConvexResultCallback(from, to), motion_(to - from), self_(self) {
-        m_collisionFilterGroup = CollisionGroup::Query;
-        m_collisionFilterMask = CollisionGroup::Level | CollisionGroup::Body;
-    }
-
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
-                             bool normalInWorldSpace) override {
-        if (result.m_hitCollisionObject == self_) {
-            return m_closestHitFraction;
-        }
-        const btVector3 normal = worldHitNormal(result, normalInWorldSpace);
-        if (normal.dot(motion_) >= 0) {
-            return m_closestHitFraction;
-        }
-        triangle =
-            result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
-        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
-    }
-
-    int triangle = -1;
-
-private:
-    btVector3 motion_;
-    const btCollisionObject* self_;
-};
-
-// Deepest penetration of the probe into fixed geometry, as a push out of it.
-class PenetrationCallback : public btCollisionWorld::ContactResultCallback {
-public:
-    explicit PenetrationCallback(const btCollisionObject* probe) : probe_(probe) {
-        m_collisionFilterGroup = CollisionGroup::Query;
-        m_collisionFilterMask = CollisionGroup::Level;
-    }
-
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int,
-                             int, const btCollisionObjectWrapper*, int, int) override {
-        const btScalar distance = point.getDistance();
-        if (distance < depth) {
-            depth = distance;
-            outward = wrap0->getCollisionObject() == probe_ ? point.m_normalWorldOnB
-                                                            : -point.m_normalWorldOnB;
-        }
-        return 0;
-    }
-
-    btScalar depth = 0;
-    btVector3 outward{0, 0, 0};
-
-private:
-    const btCollisionObject* probe_;
-};
 } // namespace
 
 struct SweepHit {
@@ -162,7 +107,8 @@ void CapsuleController::syncActor() {
 }
 
 SweepHit CapsuleController::sweep(const btVector3& from, const btVector3& to) const {
-    OpposingHitCallback callback(from, to, getActor());
+    OpposingHit callback(from, to, CollisionGroup::Query,
+                         CollisionGroup::Level | CollisionGroup::Body, getActor());
     world_.convexSweepTest(&sweepShape_, at(from), at(to), callback, 0);
     SweepHit hit;
     if (callback.hasHit()) {
@@ -210,12 +156,12 @@ void CapsuleController::pushBody(const SweepHit& hit, const btVector3& walk,
 void CapsuleController::recoverFromOverlap(btVector3& centre) {
     for (int i = 0; i < kRecoveryIterations; ++i) {
         recoveryProbe_.setWorldTransform(at(centre));
-        PenetrationCallback callback(&recoveryProbe_);
-        world_.contactTest(&recoveryProbe_, callback);
-        if (callback.depth >= 0) {
+        DeepestOverlap overlap(&recoveryProbe_, CollisionGroup::Query, CollisionGroup::Level);
+        world_.contactTest(&recoveryProbe_, overlap);
+        if (overlap.depth <= 0) {
             return;
         }
-        centre += callback.outward * (kBackOff - callback.depth);
+        centre += overlap.out * (kBackOff + overlap.depth);
     }
 }
 

@@ -53,9 +53,15 @@ TEST_F(DemoBinary, ARunRecordedInTheGameReplaysInTheGame) {
     std::string error;
     const std::optional<DemoFile> demo = readDemoFile(scratch.path() + "/run.demo", error);
     ASSERT_TRUE(demo.has_value()) << error;
-    const size_t walking = std::count_if(demo->steps.begin(), demo->steps.end(),
-                                         [](const DemoStep& s) { return s.keys == 1; });
-    EXPECT_GT(walking, 60u) << "W alone held in the window for 3 s";
+    // W held once, for 3 s of the window's time: one unbroken run of steps with W alone. How many
+    // steps that is depends on the machine: a frame hands the simulation at most 0.1 s, so a busy
+    // machine drawing one frame a second steps only a few times in those 3 s.
+    const auto walks = [](const DemoStep& s) { return s.keys == 1; };
+    const auto first = std::find_if(demo->steps.begin(), demo->steps.end(), walks);
+    const auto last = std::find_if(demo->steps.rbegin(), demo->steps.rend(), walks).base();
+    ASSERT_NE(first, demo->steps.end()) << "W held in the window was not recorded";
+    EXPECT_GE(last - first, 6) << "W held in the window for 3 s";
+    EXPECT_TRUE(std::all_of(first, last, walks)) << "W let go while held";
 
     std::string played;
     const int status = run(xvfbRun("-screen 0 640x480x24") + " " + game("--play run.demo"), played);
