@@ -39,8 +39,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr unsigned kStaticImportFlags = 0x80002B;
-constexpr unsigned kSkinnedImportFlags = 0x800008;
 constexpr float kFrameStep = 1.0f / 60.0f;
 const char* const kHealthImage = "Assets/img/health.bmp";
 

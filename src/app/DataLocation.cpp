@@ -1,9 +1,12 @@
 #include "app/DataLocation.h"
 
+#include "app/PlayerSettings.h"
 #include "app/Settings.h"
 #include "app/StartupProblems.h"
+#include "model/DataFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -102,19 +105,21 @@ std::optional<fs::path> firstWithGameData(const std::vector<fs::path>& places) {
     return std::nullopt;
 }
 
-std::string settingsFile(const char* xdgConfigHome, const char* home) {
-    fs::path config;
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
-    if (xdgConfigHome != nullptr && fs::path(xdgConfigHome).is_absolute()) {
-        config = xdgConfigHome;
-    } else if (home != nullptr && fs::path(home).is_absolute()) {
-        config = fs::path(home) / ".config";
+std::string settingsFile(const char* xdgConfigHome, const char* home, std::ostream& out) {
+    const std::string own = playerSettingsPath(xdgConfigHome, home);
+    if (own.empty()) {
+        return kSettingsPath;
     }
-    if (!config.empty()) {
-        const fs::path own = config / "oskra" / "settings.ini";
-        if (isFile(own)) {
-            return own.string();
-        }
+    // Only what the file is matters here; its size is judged when it is read.
+    const DataFileCheck check = checkDataFile(own, UINT64_MAX);
+    if (check.state == DataFileState::Readable) {
+        return own;
+    }
+    if (check.state == DataFileState::Refused) {
+        // A FIFO here would hold the game before its window opens; the player is told why their
+        // own choices are not in force.
+        out << "WARNING: " << check.problem << "! Using " << kSettingsPath << " instead."
+            << std::endl;
     }
     return kSettingsPath;
 }
@@ -136,5 +141,5 @@ std::optional<std::string> findGameFiles(std::ostream& out) {
     if (*data != working.lexically_normal()) {
         fs::current_path(*data, error); // on failure the game stays and reports what it misses
     }
-    return settingsFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    return settingsFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), out);
 }

@@ -44,7 +44,9 @@ firstWithGameData(const std::vector<std::filesystem::path>& places);
 
 // "oskra/settings.ini" under $XDG_CONFIG_HOME (when absolute) or else under $HOME/.config, when
 // that file is there; otherwise the data's "Assets/settings.ini". Either variable may be null.
-std::string settingsFile(const char* xdgConfigHome, const char* home);
+// A FIFO, device, socket or folder in the player's file's place is not opened: one line to `out`
+// says so and the data's file is read instead.
+std::string settingsFile(const char* xdgConfigHome, const char* home, std::ostream& out);
 
 // Start-up: enters the data folder when needed and returns the settings file to read. With no
 // data in any place, prints the one line that says so to `out` and returns none.

@@ -3,6 +3,7 @@
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "app/Window.h"
+#include "model/IsolatedImport.h"
 #include "physics/Camera.h"
 #include "physics/GameStatus.h"
 #include "physics/Physx.h"
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,45 +84,76 @@ void fixSamplerUnits(const LevelShaders& s) {
     s.hud.setInt("guiTexture", 1);
 }
 
+// The level's model files in the order they are loaded: each a static model or a character.
+struct LevelModelFile {
+    const char* path;
+    Model LevelModels::*model;
+    AnimatedModel LevelModels::*character;
+};
+const LevelModelFile kLevelModelFiles[] = {
+    {"Models/Floor/Path01.obj", &LevelModels::path01, nullptr},
+    {"Models/Floor/Path02.obj", &LevelModels::path02, nullptr},
+    {"Models/Floor/Path03.obj", &LevelModels::path03, nullptr},
+    {"Models/Floor/FloorRoom.obj", &LevelModels::floorRoom, nullptr},
+    {"Models/Walls/Wall01.obj", &LevelModels::wall01, nullptr},
+    {"Models/Walls/Wall02.obj", &LevelModels::wall02, nullptr},
+    {"Models/Walls/Wall03.obj", &LevelModels::wall03, nullptr},
+    {"Models/Walls/Wall04.obj", &LevelModels::wall04, nullptr},
+    {"Models/Walls/Wall05.obj", &LevelModels::wall05, nullptr},
+    {"Models/Walls/Wall06.obj", &LevelModels::wall06, nullptr},
+    {"Models/Single Elements/Rock/Rocks.obj", &LevelModels::rocks, nullptr},
+    {"Models/Single Elements/woodenElements.obj", &LevelModels::woodenElements, nullptr},
+    {"Models/Lights/MultipleLights.obj", &LevelModels::multipleLights, nullptr},
+    {"Models/Single Elements/Container/container.obj", &LevelModels::container, nullptr},
+    {"Models/Single Elements/Debris/debris2.obj", &LevelModels::debris2, nullptr},
+    {"Models/Single Elements/MineCart/mineCart.obj", &LevelModels::mineCart, nullptr},
+    {"Models/Single Elements/MineCart/rails.obj", &LevelModels::rails, nullptr},
+    {"Models/Single Elements/Fence/fence.obj", &LevelModels::fence, nullptr},
+    {"Models/Single Elements/Box/box01.obj", &LevelModels::box01, nullptr},
+    {"Models/Single Elements/Box/box02.obj", &LevelModels::box02, nullptr},
+    {"Models/Single Elements/Box/box03.obj", &LevelModels::box03, nullptr},
+    {"Models/Single Elements/Box/box04.obj", &LevelModels::box04, nullptr},
+    {"Models/Single Elements/Box/normalCube.obj", &LevelModels::normalCube, nullptr},
+    {"Models/Single Elements/MoveableRocks/smallRock01.obj", &LevelModels::smallRock01, nullptr},
+    {"Models/Single Elements/MoveableRocks/smallRock02.obj", &LevelModels::smallRock02, nullptr},
+    {"Models/Single Elements/MoveableRocks/smallRock03.obj", &LevelModels::smallRock03, nullptr},
+    {"Animation/Cowboy/model.dae", nullptr, &LevelModels::cowboy},
+    {"Models/Single Elements/Cubes/cube.obj", &LevelModels::hazardMarker, nullptr},
+    {"Models/Single Elements/Food/Food.obj", &LevelModels::food, nullptr},
+    {"Animation/Player/bear.fbx", nullptr, &LevelModels::bear},
+    {"Animation/Oskra/oskra.fbx", nullptr, &LevelModels::oskra},
+    {"Models/GUI/gameOver.obj", &LevelModels::gameOver, nullptr},
+    {"Models/GUI/Win.obj", &LevelModels::win, nullptr},
+    {"Models/GUI/lifeBar.obj", &LevelModels::lifeBar, nullptr},
+    {"Models/GUI/gameOverFell.obj", &LevelModels::gameOverFell, nullptr},
+    {"Models/GUI/gameOverHazard.obj", &LevelModels::gameOverHazard, nullptr},
+    {"Models/GUI/gameOverCowboy.obj", &LevelModels::gameOverCowboy, nullptr},
+    {"Models/Lights/wayMarks.obj", &LevelModels::wayMarks, nullptr},
+};
+
+// The container and the debris heap collide through simpler stand-ins that are never drawn.
+const char* const kCollisionStandIns[] = {"PhysX/Collision/OtherElems/containerCube.obj",
+                                          "PhysX/Collision/OtherElems/debris.obj"};
+
 void loadModels(LevelModels& m) {
-    m.path01 = Model("Models/Floor/Path01.obj");
-    m.path02 = Model("Models/Floor/Path02.obj");
-    m.path03 = Model("Models/Floor/Path03.obj");
-    m.floorRoom = Model("Models/Floor/FloorRoom.obj");
-    m.wall01 = Model("Models/Walls/Wall01.obj");
-    m.wall02 = Model("Models/Walls/Wall02.obj");
-    m.wall03 = Model("Models/Walls/Wall03.obj");
-    m.wall04 = Model("Models/Walls/Wall04.obj");
-    m.wall05 = Model("Models/Walls/Wall05.obj");
-    m.wall06 = Model("Models/Walls/Wall06.obj");
-    m.rocks = Model("Models/Single Elements/Rock/Rocks.obj");
-    m.woodenElements = Model("Models/Single Elements/woodenElements.obj");
-    m.multipleLights = Model("Models/Lights/MultipleLights.obj");
-    m.container = Model("Models/Single Elements/Container/container.obj");
-    m.debris2 = Model("Models/Single Elements/Debris/debris2.obj");
-    m.mineCart = Model("Models/Single Elements/MineCart/mineCart.obj");
-    m.rails = Model("Models/Single Elements/MineCart/rails.obj");
-    m.fence = Model("Models/Single Elements/Fence/fence.obj");
-    m.box01 = Model("Models/Single Elements/Box/box01.obj");
-    m.box02 = Model("Models/Single Elements/Box/box02.obj");
-    m.box03 = Model("Models/Single Elements/Box/box03.obj");
-    m.box04 = Model("Models/Single Elements/Box/box04.obj");
-    m.normalCube = Model("Models/Single Elements/Box/normalCube.obj");
-    m.smallRock01 = Model("Models/Single Elements/MoveableRocks/smallRock01.obj");
-    m.smallRock02 = Model("Models/Single Elements/MoveableRocks/smallRock02.obj");
-    m.smallRock03 = Model("Models/Single Elements/MoveableRocks/smallRock03.obj");
-    m.cowboy = AnimatedModel("Animation/Cowboy/model.dae");
-    m.hazardMarker = Model("Models/Single Elements/Cubes/cube.obj");
-    m.food = Model("Models/Single Elements/Food/Food.obj");
-    m.bear = AnimatedModel("Animation/Player/bear.fbx");
-    m.oskra = AnimatedModel("Animation/Oskra/oskra.fbx");
-    m.gameOver = Model("Models/GUI/gameOver.obj");
-    m.win = Model("Models/GUI/Win.obj");
-    m.lifeBar = Model("Models/GUI/lifeBar.obj");
-    m.gameOverFell = Model("Models/GUI/gameOverFell.obj");
-    m.gameOverHazard = Model("Models/GUI/gameOverHazard.obj");
-    m.gameOverCowboy = Model("Models/GUI/gameOverCowboy.obj");
-    m.wayMarks = Model("Models/Lights/wayMarks.obj");
+    // Every file is imported in a child process of its own: naming them all first lets the next
+    // ones import on the other core while the game uploads each one that came back.
+    std::vector<PlannedImport> plan;
+    for (const LevelModelFile& file : kLevelModelFiles) {
+        plan.push_back(
+            {file.path, file.model != nullptr ? kStaticImportFlags : kSkinnedImportFlags});
+    }
+    for (const char* standIn : kCollisionStandIns) {
+        plan.push_back({standIn, kStaticImportFlags});
+    }
+    importAhead(plan);
+    for (const LevelModelFile& file : kLevelModelFiles) {
+        if (file.model != nullptr) {
+            m.*file.model = Model(file.path);
+        } else {
+            m.*file.character = AnimatedModel(file.path);
+        }
+    }
 }
 
 // Two walls were modelled facing inwards: their collision gets the triangles turned round, while
@@ -140,9 +173,9 @@ void buildStaticCollision(Physx& physx, const LevelModels& m) {
                                     m.wall01,         m.wall02, m.wall03,   m.wall04,
                                     m.wall05,         m.wall06, m.rocks,    m.multipleLights,
                                     m.woodenElements, m.rails,  m.mineCart, m.fence};
-    // The container and the debris heap collide through simpler stand-ins that are never drawn.
-    collision.emplace_back("PhysX/Collision/OtherElems/containerCube.obj");
-    collision.emplace_back("PhysX/Collision/OtherElems/debris.obj");
+    for (const char* standIn : kCollisionStandIns) {
+        collision.emplace_back(standIn);
+    }
     physx.createStaticCollision(collision);
     // The floors' open edges and the cave below them are closed to the camera.
     physx.createCameraBounds({&m.path01, &m.path02, &m.path03, &m.floorRoom});

@@ -1,8 +1,11 @@
 #include "app/SettingsFile.h"
 
+#include "model/DataFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -164,6 +167,12 @@ const FileOps& systemFileOps() {
 }
 
 std::string saveAtomically(const std::string& path, const std::string& text, const FileOps& ops) {
+    // Whatever else stands in the file's place (a FIFO, a link to a device, a folder) is left as
+    // it is: it is not the player's settings, and the rename would silently replace it.
+    const DataFileCheck inTheWay = checkDataFile(path, UINT64_MAX);
+    if (inTheWay.state == DataFileState::Refused) {
+        return inTheWay.problem;
+    }
     const fs::path target(path);
     std::error_code error;
     if (target.has_parent_path()) {

@@ -38,6 +38,7 @@ struct FileOps {
 const FileOps& systemFileOps();
 
 // Writes `text` to `path` atomically, creating the file's folder when missing. Returns an empty
-// string on success, or why it failed; the file at `path` is then as it was.
+// string on success, or why it failed; the file at `path` is then as it was. Nothing is written
+// when `path` names something other than a regular file (a FIFO, a device, a socket, a folder).
 std::string saveAtomically(const std::string& path, const std::string& text,
                            const FileOps& ops = systemFileOps());

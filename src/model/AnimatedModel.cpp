@@ -15,10 +15,8 @@
 #include <string_view>
 
 namespace {
-// Triangles and flipped UVs only: weights are not limited and vertices not joined, so the
-// influence lists match the file's vertices one to one.
-constexpr unsigned int kSkinnedImportFlags = aiProcess_Triangulate | aiProcess_FlipUVs;
-static_assert(kSkinnedImportFlags == 0x800008, "the skinned models' import flags");
+static_assert(kSkinnedImportFlags == (aiProcess_Triangulate | aiProcess_FlipUVs),
+              "the skinned models' import flags");
 
 std::string_view nameOf(const aiString& name) {
     return std::string_view(name.data, name.length);

@@ -35,6 +35,10 @@ namespace Assimp {
 class Importer;
 }
 
+// The importer's post-processing for skinned models: triangles and flipped UVs only. Weights are
+// not limited and vertices not joined, so the influence lists match the file's vertices one to one.
+inline constexpr unsigned int kSkinnedImportFlags = 0x800008;
+
 class AnimatedModel {
 public:
     // The size of the skinned shaders' "bones" array.

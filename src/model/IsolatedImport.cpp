@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
@@ -49,6 +50,10 @@ constexpr int kServerFd = 3; // the server's end of its socket to the game
 constexpr int kExitTooLarge = 86;
 constexpr char kSceneTag = 'S';
 constexpr char kErrorTag = 'E';
+// Children importing at once: one per core of a usual two-core machine, while the program builds
+// what came back before.
+constexpr size_t kParallelImports = 2;
+constexpr std::uint32_t kMaxRequestPath = 1 << 16;
 
 bool writeAll(int fd, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
@@ -232,97 +237,128 @@ std::string signalText(int signal) {
     return "signal " + std::to_string(signal) + (name != nullptr ? std::string(", ") + name : "");
 }
 
-IsolatedImport importInForkedChild(const std::string& directory, const std::string& path,
-                                   const Request& request) {
+// One file the program asked for, from its request to the verdict on its child.
+struct Job {
+    Request request{};
+    std::string directory;
+    std::string path;
+    pid_t child = -1;
+    int fromChild = -1; // the pipe the child writes its answer into, while it is open
+    Clock::time_point deadline;
+    std::string answer;
+    bool timedOut = false;
+    bool tooLarge = false;
+    bool finished = false;
     IsolatedImport result;
+};
+
+void startChild(Job& job) {
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0) {
-        result.error = "the importer could not be started";
-        return result;
+        job.result.error = "the importer could not be started";
+        job.finished = true;
+        return;
     }
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ends[0]);
         ::close(kServerFd);
-        importOneFile(ends[1], directory, path, request);
+        importOneFile(ends[1], job.directory, job.path, job.request);
     }
     ::close(ends[1]);
     if (child < 0) {
         ::close(ends[0]);
-        result.error = "the importer could not be started";
-        return result;
+        job.result.error = "the importer could not be started";
+        job.finished = true;
+        return;
     }
+    job.child = child;
+    job.fromChild = ends[0];
+    job.deadline = deadlineAfter(job.request.wallSeconds);
+}
 
-    const Clock::time_point deadline = deadlineAfter(request.wallSeconds);
-    std::string answer;
-    bool timedOut = false;
-    bool tooLarge = false;
-    char buffer[1 << 16];
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd waiting{ends[0], POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            timedOut = ready == 0;
-            break;
-        }
-        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        if (answer.size() + static_cast<size_t>(got) > request.memoryBytes + 1) {
-            tooLarge = true;
-            break;
-        }
-        answer.append(buffer, static_cast<size_t>(got));
+// Waits for the child (killing it first when it overran) and judges what it left.
+void finishChild(Job& job) {
+    if (job.fromChild >= 0) {
+        ::close(job.fromChild);
+        job.fromChild = -1;
     }
-    ::close(ends[0]);
-    if (timedOut || tooLarge) {
-        ::kill(child, SIGKILL);
+    if (job.timedOut || job.tooLarge) {
+        ::kill(job.child, SIGKILL);
     }
     int status = 0;
     rusage usage{};
-    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (::wait4(job.child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    result.childPeakKilobytes = usage.ru_maxrss;
+    job.result.childPeakKilobytes = usage.ru_maxrss;
+    job.finished = true;
 
     const bool exited = WIFEXITED(status);
     const int code = exited ? WEXITSTATUS(status) : -1;
-    if (timedOut) {
+    if (job.timedOut) {
         std::ostringstream text;
-        text << "the import took longer than " << request.wallSeconds << " s";
-        result.error = text.str();
-    } else if (tooLarge || (exited && code == kExitTooLarge)) {
-        result.error = kImportTooLarge;
+        text << "the import took longer than " << job.request.wallSeconds << " s";
+        job.result.error = text.str();
+    } else if (job.tooLarge || (exited && code == kExitTooLarge)) {
+        job.result.error = kImportTooLarge;
     } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
-        result.error = "the import took more than " + std::to_string(request.cpuSeconds) +
-                       " s of processor time";
+        job.result.error = "the import took more than " + std::to_string(job.request.cpuSeconds) +
+                           " s of processor time";
     } else if (WIFSIGNALED(status)) {
-        result.error = "the importer crashed on this file (" + signalText(WTERMSIG(status)) + ")";
-    } else if (!exited || code != 0 || answer.empty()) {
-        result.error =
+        job.result.error =
+            "the importer crashed on this file (" + signalText(WTERMSIG(status)) + ")";
+    } else if (!exited || code != 0 || job.answer.empty()) {
+        job.result.error =
             "the importer stopped on this file (exit status " + std::to_string(code) + ")";
-    } else if (answer[0] == kErrorTag) {
-        result.error = answer.substr(1);
-    } else if (answer[0] == kSceneTag) {
-        result.imported = true;
-        result.scene = std::move(answer);
-        result.scene.erase(0, 1);
+    } else if (job.answer[0] == kErrorTag) {
+        job.result.error = job.answer.substr(1);
+    } else if (job.answer[0] == kSceneTag) {
+        job.result.imported = true;
+        job.result.scene = std::move(job.answer);
+        job.result.scene.erase(0, 1);
     } else {
-        result.error = "the importer answered with something other than a scene";
+        job.result.error = "the importer answered with something other than a scene";
     }
-    return result;
+}
+
+// Takes what the child wrote since the last call; finishes the job at the end of its answer.
+void readFromChild(Job& job) {
+    char buffer[1 << 16];
+    const ssize_t got = ::read(job.fromChild, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return;
+    }
+    if (got <= 0) {
+        finishChild(job);
+        return;
+    }
+    if (job.answer.size() + static_cast<size_t>(got) > job.request.memoryBytes + 1) {
+        job.tooLarge = true;
+        finishChild(job);
+        return;
+    }
+    job.answer.append(buffer, static_cast<size_t>(got));
+}
+
+// Takes one whole request off the front of `input`, when it holds one.
+bool takeRequest(std::string& input, Job& job) {
+    if (input.size() < sizeof(Request)) {
+        return false;
+    }
+    std::memcpy(&job.request, input.data(), sizeof(Request));
+    const Request& r = job.request;
+    // Longer than any path: not a request of this program's, so the server ends.
+    if (r.directoryLength > kMaxRequestPath || r.pathLength > kMaxRequestPath) {
+        ::_exit(0);
+    }
+    const size_t size = sizeof(Request) + r.directoryLength + r.pathLength;
+    if (input.size() < size) {
+        return false;
+    }
+    job.directory = input.substr(sizeof(Request), r.directoryLength);
+    job.path = input.substr(sizeof(Request) + r.directoryLength, r.pathLength);
+    input.erase(0, size);
+    return true;
 }
 
 // Runs the importer's common paths once in the server, so that each child starts with the work a
@@ -346,25 +382,90 @@ void warmUp() {
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     warmUp();
+    // Requests may come ahead of need: up to kParallelImports children import at once, and the
+    // answers go back in the order the requests came, each as soon as it and those before it
+    // are judged. The server never blocks on the program, so every child's clock is watched.
+    std::deque<Job> jobs;
+    std::string input;
+    std::string output;
     for (;;) {
-        Request request{};
-        const Clock::time_point forever = Clock::time_point::max();
-        if (!readAll(kServerFd, &request, sizeof request, forever)) {
-            ::_exit(0); // the program closed its end: it is done or gone
+        Job next;
+        while (takeRequest(input, next)) {
+            jobs.push_back(std::move(next));
+            next = Job();
         }
-        std::string directory(request.directoryLength, '\0');
-        std::string path(request.pathLength, '\0');
-        if (!readAll(kServerFd, directory.data(), directory.size(), forever) ||
-            !readAll(kServerFd, path.data(), path.size(), forever)) {
+        size_t running = 0;
+        for (Job& job : jobs) {
+            running += job.child > 0 && !job.finished ? 1 : 0;
+        }
+        for (Job& job : jobs) {
+            if (running < kParallelImports && job.child <= 0 && !job.finished) {
+                startChild(job);
+                running += job.finished ? 0 : 1;
+            }
+        }
+        while (!jobs.empty() && jobs.front().finished) {
+            const IsolatedImport& result = jobs.front().result;
+            const std::string& body = result.imported ? result.scene : result.error;
+            const Response response{static_cast<std::uint8_t>(result.imported),
+                                    result.childPeakKilobytes, body.size()};
+            output.append(reinterpret_cast<const char*>(&response), sizeof response);
+            output.append(body);
+            jobs.pop_front();
+        }
+
+        std::vector<pollfd> waiting{{kServerFd, short(POLLIN | (output.empty() ? 0 : POLLOUT)), 0}};
+        std::vector<Job*> watched;
+        Clock::time_point soonest = Clock::time_point::max();
+        for (Job& job : jobs) {
+            if (job.fromChild >= 0) {
+                waiting.push_back({job.fromChild, POLLIN, 0});
+                watched.push_back(&job);
+                soonest = std::min(soonest, job.deadline);
+            }
+        }
+        int timeout = -1;
+        if (soonest != Clock::time_point::max()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(soonest - Clock::now());
+            timeout = static_cast<int>(std::max<std::int64_t>(left.count() + 1, 0));
+        }
+        if (::poll(waiting.data(), waiting.size(), timeout) < 0 && errno != EINTR) {
             ::_exit(0);
         }
-        const IsolatedImport result = importInForkedChild(directory, path, request);
-        const std::string& body = result.imported ? result.scene : result.error;
-        const Response response{static_cast<std::uint8_t>(result.imported),
-                                result.childPeakKilobytes, body.size()};
-        if (!writeAll(kServerFd, &response, sizeof response) ||
-            !writeAll(kServerFd, body.data(), body.size())) {
-            ::_exit(0);
+        if ((waiting[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            char buffer[4096];
+            const ssize_t got = ::recv(kServerFd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+                // The program closed its end: it is done or gone, and so are its imports.
+                for (Job& job : jobs) {
+                    if (job.child > 0 && !job.finished) {
+                        ::kill(job.child, SIGKILL);
+                    }
+                }
+                ::_exit(0);
+            }
+            input.append(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0)));
+        }
+        if ((waiting[0].revents & POLLOUT) != 0) {
+            const ssize_t sent =
+                ::send(kServerFd, output.data(), output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno != EINTR && errno != EAGAIN) {
+                ::_exit(0);
+            }
+            output.erase(0, static_cast<size_t>(std::max<ssize_t>(sent, 0)));
+        }
+        for (size_t i = 0; i < watched.size(); ++i) {
+            if (waiting[i + 1].revents != 0) {
+                readFromChild(*watched[i]);
+            }
+        }
+        const Clock::time_point now = Clock::now();
+        for (Job* job : watched) {
+            if (!job->finished && now >= job->deadline) {
+                job->timedOut = true;
+                finishChild(*job);
+            }
         }
     }
 }
@@ -420,29 +521,63 @@ std::vector<std::string> serverEnvironment(const ImportLimits& limits) {
     return env;
 }
 
+// A request as the program keeps it until its answer is read.
+struct Pending {
+    std::string directory;
+    std::string path;
+    unsigned int flags = 0;
+    ImportLimits limits;
+
+    bool operator==(const Pending& other) const {
+        return directory == other.directory && path == other.path && flags == other.flags &&
+               limits.memoryBytes == other.limits.memoryBytes &&
+               limits.cpuSeconds == other.limits.cpuSeconds &&
+               limits.wallSeconds == other.limits.wallSeconds;
+    }
+};
+
+Request requestFor(const Pending& pending) {
+    return Request{pending.flags,
+                   pending.limits.cpuSeconds,
+                   pending.limits.memoryBytes,
+                   pending.limits.wallSeconds,
+                   static_cast<std::uint32_t>(pending.directory.size()),
+                   static_cast<std::uint32_t>(pending.path.size())};
+}
+
 class ImportServer {
 public:
     ~ImportServer() { stop(); }
 
-    // The server's answer, or false when it could not be started or stopped answering (it is then
-    // ended, and the next import starts a new one).
-    bool exchange(const Request& request, const std::string& directory, const std::string& path,
-                  IsolatedImport& result, const ImportLimits& limits) {
-        // A forked copy of the program (a test's death test) must not share its parent's server.
+    // A forked copy of the program (a test's death test) must not share its parent's server.
+    void leaveParentsServer() {
         if (pid_ > 0 && owner_ != ::getpid()) {
             pid_ = -1;
             fd_ = -1;
         }
-        if (pid_ <= 0 && !start(limits)) {
+    }
+
+    // Hands one request to the server, starting it when needed; false when it cannot be reached
+    // (it is then ended, and the next request starts a new one).
+    bool send(const Pending& pending) {
+        if (pid_ <= 0 && !start(pending.limits)) {
             return false;
         }
-        Response response{};
-        const Clock::time_point deadline = deadlineAfter(request.wallSeconds + 10.0);
+        const Request request = requestFor(pending);
         if (writeAll(fd_, &request, sizeof request) &&
-            writeAll(fd_, directory.data(), directory.size()) &&
-            writeAll(fd_, path.data(), path.size()) &&
-            readAll(fd_, &response, sizeof response, deadline) &&
-            response.length <= request.memoryBytes) {
+            writeAll(fd_, pending.directory.data(), pending.directory.size()) &&
+            writeAll(fd_, pending.path.data(), pending.path.size())) {
+            return true;
+        }
+        stop();
+        return false;
+    }
+
+    // The answer to the oldest request not yet answered.
+    bool receive(const ImportLimits& limits, Clock::time_point deadline, IsolatedImport& result) {
+        Response response{};
+        if (pid_ > 0 && readAll(fd_, &response, sizeof response, deadline) &&
+            response.length <= limits.memoryBytes) {
             std::string body(response.length, '\0');
             if (readAll(fd_, body.data(), body.size(), deadline)) {
                 result.imported = response.imported != 0;
@@ -453,6 +588,17 @@ public:
         }
         stop();
         return false;
+    }
+
+    void stop() {
+        if (pid_ > 0 && owner_ == ::getpid()) {
+            ::close(fd_); // the server ends at the end of its input
+            ::kill(pid_, SIGKILL);
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid_ = -1;
+        fd_ = -1;
     }
 
 private:
@@ -491,21 +637,14 @@ private:
         return true;
     }
 
-    void stop() {
-        if (pid_ > 0 && owner_ == ::getpid()) {
-            ::close(fd_); // the server ends at the end of its input
-            ::kill(pid_, SIGKILL);
-            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-        pid_ = -1;
-        fd_ = -1;
-    }
-
     pid_t pid_ = -1;
     int fd_ = -1;
     pid_t owner_ = -1;
 };
+
+// Answers in flight: enough to keep kParallelImports children busy and one answer ready while
+// the program builds the model before it; each may hold a scene as large as the bound.
+constexpr size_t kImportsAhead = kParallelImports + 1;
 
 std::mutex serverLock;
 
@@ -514,7 +653,115 @@ ImportServer& server() {
     static ImportServer* const instance = new ImportServer();
     return *instance;
 }
+
+// The requests the server holds, oldest first, and the files named ahead but not yet sent.
+struct Pipeline {
+    std::deque<Pending> sent;
+    std::deque<Pending> planned;
+    pid_t owner = -1;
+};
+
+Pipeline& pipeline() {
+    static Pipeline* const instance = new Pipeline();
+    return *instance;
+}
+
+// The program's own server, with nothing pending from a parent it was forked from.
+ImportServer& ownServer() {
+    Pipeline& p = pipeline();
+    if (p.owner != ::getpid()) {
+        p = Pipeline();
+        p.owner = ::getpid();
+    }
+    server().leaveParentsServer();
+    return server();
+}
+
+void dropPipeline() {
+    server().stop();
+    pipeline().sent.clear();
+    pipeline().planned.clear();
+}
+
+// Sends the planned files while fewer than kImportsAhead are in flight; a planned file that is not
+// a regular file is left out, as importInChild never asks for it.
+bool topUp() {
+    Pipeline& p = pipeline();
+    while (p.sent.size() < kImportsAhead && !p.planned.empty()) {
+        Pending next = std::move(p.planned.front());
+        p.planned.pop_front();
+        if (checkDataFile(next.path, next.limits.memoryBytes).state != DataFileState::Readable) {
+            continue;
+        }
+        if (!server().send(next)) {
+            return false;
+        }
+        p.sent.push_back(std::move(next));
+    }
+    return true;
+}
+
+// Reads the answer to `wanted`, sending it first unless it is already on its way; answers to
+// files named ahead but passed over are read and dropped.
+bool exchange(const Pending& wanted, IsolatedImport& result) {
+    Pipeline& p = pipeline();
+    const bool sent = std::find(p.sent.begin(), p.sent.end(), wanted) != p.sent.end();
+    const auto planned = std::find(p.planned.begin(), p.planned.end(), wanted);
+    if (!sent && planned == p.planned.end()) {
+        // Not named ahead: the plan no longer matches what the program reads.
+        while (!p.sent.empty()) {
+            IsolatedImport dropped;
+            if (!server().receive(p.sent.front().limits,
+                                  deadlineAfter(p.sent.front().limits.wallSeconds + 10.0),
+                                  dropped)) {
+                return false;
+            }
+            p.sent.pop_front();
+        }
+        p.planned.clear();
+        if (!server().send(wanted)) {
+            return false;
+        }
+        p.sent.push_back(wanted);
+    } else if (!sent) {
+        p.planned.erase(p.planned.begin(), planned);
+    }
+    for (;;) {
+        if (!topUp() || p.sent.empty()) {
+            return false;
+        }
+        const Pending front = std::move(p.sent.front());
+        p.sent.pop_front();
+        // Each answer may wait for the children of the requests before it.
+        const double wait = (front.limits.wallSeconds + 10.0) * double(kImportsAhead);
+        IsolatedImport answer;
+        if (!server().receive(front.limits, deadlineAfter(wait), answer)) {
+            return false;
+        }
+        if (front == wanted) {
+            result = std::move(answer);
+            // The next files import while the caller builds this one.
+            if (!topUp()) {
+                dropPipeline();
+            }
+            return true;
+        }
+    }
+}
 } // namespace
+
+void importAhead(const std::vector<PlannedImport>& files, const ImportLimits& limits) {
+    std::vector<char> cwd(4096);
+    const std::string directory = ::getcwd(cwd.data(), cwd.size()) != nullptr ? cwd.data() : ".";
+    const std::lock_guard<std::mutex> exclusive(serverLock);
+    ownServer();
+    for (const PlannedImport& file : files) {
+        pipeline().planned.push_back({directory, file.path, file.flags, limits});
+    }
+    if (!topUp()) {
+        dropPipeline();
+    }
+}
 
 IsolatedImport importInChild(const std::string& path, unsigned int flags,
                              const ImportLimits& limits) {
@@ -528,19 +775,19 @@ IsolatedImport importInChild(const std::string& path, unsigned int flags,
     }
     std::vector<char> cwd(4096);
     const std::string directory = ::getcwd(cwd.data(), cwd.size()) != nullptr ? cwd.data() : ".";
-    const Request request{flags,
-                          limits.cpuSeconds,
-                          limits.memoryBytes,
-                          limits.wallSeconds,
-                          static_cast<std::uint32_t>(directory.size()),
-                          static_cast<std::uint32_t>(path.size())};
+    const Pending wanted{directory, path, flags, limits};
     const std::lock_guard<std::mutex> exclusive(serverLock);
+    ownServer();
     // A server that is gone (ended from outside, or with the thread that started it) is started
-    // again once; a file never ends the server, only its own child.
-    if (!server().exchange(request, directory, path, result, limits) &&
-        !server().exchange(request, directory, path, result, limits)) {
+    // again once, without what was named ahead; a file never ends the server, only its own child.
+    if (!exchange(wanted, result)) {
+        dropPipeline();
         result = IsolatedImport();
-        result.error = "the importer could not be reached";
+        if (!exchange(wanted, result)) {
+            dropPipeline();
+            result = IsolatedImport();
+            result.error = "the importer could not be reached";
+        }
     }
     return result;
 }

@@ -7,6 +7,7 @@
 // dies, overruns its limits or takes too long is a refused file, and the game goes on.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The memory one import may add to the child: far more than any model of the game takes (the
 // largest, a level wall, peaks near 25 MiB) and far less than the machines the game runs on have.
@@ -30,7 +31,21 @@ struct IsolatedImport {
     long childPeakKilobytes = 0; // the child's peak resident memory
 };
 
-// Imports the file in a child process. The file must be a regular file of at most the memory
+// Imports the file in a child process. A file named to importAhead is already on its way: its
+// answer is taken, not asked for again. The file must be a regular file of at most the memory
 // bound; FIFOs, devices and the like are refused before anything is started.
 IsolatedImport importInChild(const std::string& path, unsigned int flags,
                              const ImportLimits& limits = ImportLimits());
+
+struct PlannedImport {
+    std::string path;
+    unsigned int flags = 0;
+};
+
+// Names the files the program is about to import, in the order it will ask for them, so that
+// their imports start ahead (two children at once, each as limited as any other)
+// while the program builds what came back before. Paths are taken relative to the working
+// directory of this call. A file asked for out of this order is imported as usual and drops the
+// rest of the plan.
+void importAhead(const std::vector<PlannedImport>& files,
+                 const ImportLimits& limits = ImportLimits());

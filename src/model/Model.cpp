@@ -18,12 +18,10 @@
 #include <iostream>
 
 namespace {
-// Tangent space, joined vertices, triangles, flat normals where the file has none, and UVs with
-// the origin at the top as the textures are stored.
-constexpr unsigned int kStaticImportFlags =
-    aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices | aiProcess_Triangulate |
-    aiProcess_GenNormals | aiProcess_FlipUVs;
-static_assert(kStaticImportFlags == 0x80002B, "the static models' import flags");
+static_assert(kStaticImportFlags ==
+                  (aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
+                   aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_FlipUVs),
+              "the static models' import flags");
 
 // The brightest glow a material may ask for: lantern glass well past white, nothing blinding.
 constexpr float kMaxEmissive = 4.0f;

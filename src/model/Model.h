@@ -18,6 +18,10 @@ struct aiMesh;
 struct aiNode;
 struct aiScene;
 
+// The importer's post-processing for static models: tangent space, joined vertices, triangles,
+// flat normals where the file has none, and UVs with the origin at the top as textures are stored.
+inline constexpr unsigned int kStaticImportFlags = 0x80002B;
+
 class Model {
 public:
     Model() = default; // empty: no meshes, bounds inverted

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -166,30 +167,47 @@ TEST(DataLocation, PlayersOwnSettingsFileComesBeforeTheDatas) {
     const std::string xdgFile = xdg + "/oskra/settings.ini";
     const std::string homeFile = home + "/.config/oskra/settings.ini";
     const std::string emptyHome = scratch.path() + "/nobody";
+    const std::string fifoHome = scratch.path() + "/fifo";
+    const std::string deviceHome = scratch.path() + "/device";
     scratch.write("xdg/oskra/settings.ini", "[window]\nwidth = 640\n");
     scratch.write("home/.config/oskra/settings.ini", "[window]\nwidth = 800\n");
     scratch.write("nobody/.config/oskra/settings.ini/readme", "a folder, not a file");
+    fs::create_directories(fifoHome + "/oskra");
+    ASSERT_EQ(mkfifo((fifoHome + "/oskra/settings.ini").c_str(), 0600), 0);
+    fs::create_directories(deviceHome + "/oskra");
+    fs::create_symlink("/dev/zero", deviceHome + "/oskra/settings.ini");
+    const std::string instead = "! Using Assets/settings.ini instead.\n";
     struct Case {
         const char* name;
         const char* xdgConfigHome;
         const char* home;
         std::string expected;
+        std::string warning;
     };
     const Case cases[] = {
-        {"XDG_CONFIG_HOME first", xdg.c_str(), home.c_str(), xdgFile},
-        {"then ~/.config", nullptr, home.c_str(), homeFile},
-        {"a relative XDG_CONFIG_HOME is ignored", "xdg", home.c_str(), homeFile},
+        {"XDG_CONFIG_HOME first", xdg.c_str(), home.c_str(), xdgFile, ""},
+        {"then ~/.config", nullptr, home.c_str(), homeFile, ""},
+        {"a relative XDG_CONFIG_HOME is ignored", "xdg", home.c_str(), homeFile, ""},
         {"no file under XDG_CONFIG_HOME: the data's", emptyHome.c_str(), home.c_str(),
-         kSettingsPath},
-        {"a folder in the file's place: the data's", nullptr, emptyHome.c_str(), kSettingsPath},
-        {"nothing set: the data's", nullptr, nullptr, kSettingsPath},
+         kSettingsPath, ""},
+        {"a folder in the file's place: the data's", nullptr, emptyHome.c_str(), kSettingsPath,
+         "WARNING: " + emptyHome + "/.config/oskra/settings.ini is a directory, not a file" +
+             instead},
+        {"a FIFO in the file's place: the data's, and the FIFO is not opened", fifoHome.c_str(),
+         home.c_str(), kSettingsPath,
+         "WARNING: " + fifoHome + "/oskra/settings.ini is a FIFO, not a file" + instead},
+        {"a link to a device: the data's", deviceHome.c_str(), home.c_str(), kSettingsPath,
+         "WARNING: " + deviceHome + "/oskra/settings.ini is a device, not a file" + instead},
+        {"nothing set: the data's", nullptr, nullptr, kSettingsPath, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(settingsFile(c.xdgConfigHome, c.home), c.expected) << c.name;
+        std::ostringstream out;
+        EXPECT_EQ(settingsFile(c.xdgConfigHome, c.home, out), c.expected) << c.name;
+        EXPECT_EQ(out.str(), c.warning) << c.name;
     }
     // The chosen file is the one read.
     std::ostringstream out;
-    EXPECT_EQ(loadSettings(settingsFile(xdg.c_str(), home.c_str()), out).width, 640);
+    EXPECT_EQ(loadSettings(settingsFile(xdg.c_str(), home.c_str(), out), out).width, 640);
     EXPECT_EQ(out.str(), "");
 }
 

@@ -218,7 +218,7 @@ TEST(SettingsSave, RealFileSystemFaultsLeaveWhatWasThere) {
     fs::create_directories(dir.path() + "/a/oskra/settings.ini/inside");
     const std::string inTheWay = playerSettingsPath((dir.path() + "/a").c_str(), nullptr);
     const std::string failure = savePlayerChoices(inTheWay, "", input, Settings(), out);
-    EXPECT_NE(failure.find("Is a directory"), std::string::npos) << failure;
+    EXPECT_EQ(failure, inTheWay + " is a directory, not a file");
     EXPECT_TRUE(fs::is_directory(inTheWay + "/inside"));
     EXPECT_NE(out.str().find("WARNING: could not save the settings to " + inTheWay),
               std::string::npos)
@@ -238,6 +238,48 @@ TEST(SettingsSave, RealFileSystemFaultsLeaveWhatWasThere) {
         EXPECT_NE(saveAtomically(path, "x"), "");
         EXPECT_EQ(readAll(path), kPlayerFile);
         fs::permissions(dir.path() + "/c/oskra", fs::perms::owner_all);
+    }
+}
+
+// A FIFO or a link to a device where the player's file should be is not written through (that
+// would hang or feed the device) nor replaced by the rename: the save says why and leaves it.
+TEST(SettingsSave, AFifoOrADeviceInTheFilesPlaceIsLeftAsItIs) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+        const char* why;
+        fs::file_type stays;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         " is a FIFO, not a file", fs::file_type::fifo},
+        {"a link to /dev/null",
+         [](const std::string& path) { fs::create_symlink("/dev/null", path); },
+         " is a device, not a file", fs::file_type::symlink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string data = dir.write("data/Assets/settings.ini", kPlayerFile);
+        fs::create_directories(dir.path() + "/config/oskra");
+        const std::string target = playerSettingsPath((dir.path() + "/config").c_str(), nullptr);
+        c.make(target);
+        InputState input;
+        input.muted = true;
+        std::ostringstream out;
+        const std::string failure =
+            savePlayerChoices(target, data, input, loadSettings(data, out), out);
+        EXPECT_EQ(failure, target + c.why);
+        EXPECT_NE(out.str().find("WARNING: could not save the settings to " + target + ": " +
+                                 target + c.why + ". The old file is kept."),
+                  std::string::npos)
+            << out.str();
+        EXPECT_EQ(fs::symlink_status(target).type(), c.stays);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/config/oskra"),
+                                fs::directory_iterator()),
+                  1)
+            << "a new file was left beside it";
+        EXPECT_EQ(readAll(data), kPlayerFile);
     }
 }
 

@@ -65,6 +65,10 @@ struct HostileData {
     std::function<void(const std::string&)> breakData;
     // Every failure and warning line the game must print, in order (see clearLines).
     std::function<std::vector<std::string>(const std::string&)> failures;
+    // What the player does once the mine is drawn (xdotool lines, $WID the window).
+    std::string actions = "";
+    // Checks of what is left in the folder, given the driving script's output.
+    std::function<void(const std::string&, const std::string&)> afterwards = nullptr;
 };
 
 class GameOnHostileData : public ::testing::TestWithParam<HostileData> {};
@@ -78,7 +82,11 @@ TEST_P(GameOnHostileData, PrintsAClearLineAndGoesOnWithinBoundedMemory) {
     }
     writeText(data + "/Assets/settings.ini", kSmallWindow);
     c.breakData(data);
-    writeText(data + "/play.sh", drivingScript("'" OSKRA_GAME_EXE "'", kReadPeak));
+    // The player's own settings live in the scratch folder too, empty unless the row fills them.
+    fs::create_directories(data + "/config");
+    writeText(data + "/play.sh",
+              drivingScript("env XDG_CONFIG_HOME='" + data + "/config' '" OSKRA_GAME_EXE "'",
+                            kReadPeak + c.actions));
     std::string script;
     runCommand("cd '" + data + "' && " + xvfbRun("-screen 0 1600x900x24") + " sh play.sh 2>&1",
                script);
@@ -95,7 +103,24 @@ TEST_P(GameOnHostileData, PrintsAClearLineAndGoesOnWithinBoundedMemory) {
     EXPECT_GT(peakKilobytes, 0) << script;
     std::cerr << "[ peak     ] " << c.name << ": " << peakKilobytes / 1024 << " MiB resident\n";
     EXPECT_LT(peakKilobytes, 1024 * 1024) << "more than 1 GiB resident";
+    if (c.afterwards) {
+        c.afterwards(data, script);
+    }
 }
+
+// Pause, Options > Sound > Mute, and back out of the section, which saves the choices.
+const char* const kMuteFromTheMenu = R"sh(
+xdotool key 2
+sleep 2
+xdotool key Down Down Return
+sleep 1
+xdotool key Return
+sleep 1
+xdotool key Down Down Down Return
+sleep 1
+xdotool key BackSpace
+waitfor 'save the settings\|Settings saved' 1
+)sh";
 
 const std::string kImporterCrashed = "ERROR::ASSIMP:: the importer crashed on this file ";
 
@@ -139,6 +164,30 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string&) {
                         return std::vector<std::string>{"WARNING: Assets/settings.ini is a FIFO, "
                                                         "not a file! Using defaults instead."};
+                    }},
+        // The player's own file: the data's is read instead (its small window shows it), and a
+        // save from the menu neither writes into the FIFO nor replaces it.
+        HostileData{"PlayersSettingsFileThatIsAFifo",
+                    [](const std::string& d) {
+                        fs::create_directories(d + "/config/oskra");
+                        makeFifo(d + "/config/oskra/settings.ini");
+                    },
+                    [](const std::string& d) {
+                        const std::string own = d + "/config/oskra/settings.ini";
+                        const std::string why = own + " is a FIFO, not a file";
+                        return std::vector<std::string>{
+                            "WARNING: " + why + "! Using Assets/settings.ini instead.",
+                            "WARNING: could not save the settings to " + own + ": " + why +
+                                ". The old file is kept."};
+                    },
+                    kMuteFromTheMenu,
+                    [](const std::string& d, const std::string& script) {
+                        EXPECT_NE(std::string::npos, script.find("geometry=320x180")) << script;
+                        EXPECT_TRUE(fs::is_fifo(d + "/config/oskra/settings.ini"));
+                        EXPECT_EQ(std::distance(fs::directory_iterator(d + "/config/oskra"),
+                                                fs::directory_iterator()),
+                                  1)
+                            << "a new file was left beside it";
                     }},
         HostileData{"SettingsFileLinkedToDevZero",
                     [](const std::string& d) {

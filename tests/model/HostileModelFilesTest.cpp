@@ -297,6 +297,69 @@ TEST(IsolatedImport, AnImportThatTakesTooLongIsStoppedAndRefused) {
     EXPECT_TRUE(importInChild("Animation/Cowboy/model.dae", 0x800008).imported);
 }
 
+// Files named ahead import two at a time while the program builds the one before; whatever
+// order they are then asked for in, each answer is the one for its own file, as without a plan.
+TEST(IsolatedImport, FilesNamedAheadComeBackAsTheirOwnWhateverTheOrderAskedIn) {
+    const char* const board = "Models/GUI/gameOver.obj";
+    const char* const fence = "Models/Single Elements/Fence/fence.obj";
+    const char* const cowboy = "Animation/Cowboy/model.dae";
+    const char* const wall = "Models/Walls/Wall02.obj";
+    const std::pair<const char*, unsigned int> files[] = {
+        {board, 0x80002B}, {fence, 0x80002B}, {cowboy, 0x800008}, {wall, 0x80002B}};
+    std::map<std::string, std::string> alone;
+    for (const auto& [path, flags] : files) {
+        const IsolatedImport one = importInChild(path, flags);
+        ASSERT_TRUE(one.imported) << path << ": " << one.error;
+        alone[path] = one.scene;
+    }
+    const std::vector<PlannedImport> plan = {{board, 0x80002B},
+                                             {"Models/none.obj", 0x80002B}, // never there
+                                             {fence, 0x80002B},
+                                             {cowboy, 0x800008},
+                                             {wall, 0x80002B}};
+    struct Ask {
+        const char* why;
+        const char* path;
+        unsigned int flags;
+    };
+    const Ask inOrder[] = {{"in order", board, 0x80002B},
+                           {"past a missing file", fence, 0x80002B},
+                           {"in order", cowboy, 0x800008},
+                           {"in order", wall, 0x80002B}};
+    const Ask skipping[] = {{"the third first", cowboy, 0x800008},
+                            {"one passed over", board, 0x80002B},
+                            {"after the plan was dropped", wall, 0x80002B}};
+    const Ask otherFlags[] = {{"other flags than named", fence, 0x800008},
+                              {"then as named", fence, 0x80002B}};
+    for (const auto& asks : {std::vector<Ask>(std::begin(inOrder), std::end(inOrder)),
+                             std::vector<Ask>(std::begin(skipping), std::end(skipping)),
+                             std::vector<Ask>(std::begin(otherFlags), std::end(otherFlags))}) {
+        importAhead(plan);
+        for (const Ask& ask : asks) {
+            SCOPED_TRACE(std::string(ask.why) + ": " + ask.path);
+            const IsolatedImport got = importInChild(ask.path, ask.flags);
+            ASSERT_TRUE(got.imported) << got.error;
+            if (ask.flags == (std::string(ask.path) == cowboy ? 0x800008u : 0x80002Bu)) {
+                EXPECT_EQ(alone[ask.path].size(), got.scene.size());
+            } else {
+                EXPECT_NE(alone[ask.path].size(), got.scene.size());
+            }
+        }
+    }
+    // A file the importer crashes on, named ahead, is refused as it is when asked for alone.
+    ScratchDir dir;
+    const std::string broken =
+        dir.write("Cowboy/positions.dae",
+                  cowboyWithStride("CowboyMesh-mesh-positions-array", "count=\"1426\" stride=\"3\"",
+                                   "count=\"1426\" stride=\"3000000\""));
+    importAhead({{board, 0x80002B}, {broken, 0x800008}, {wall, 0x80002B}});
+    EXPECT_TRUE(importInChild(board, 0x80002B).imported);
+    const IsolatedImport refused = importInChild(broken, 0x800008);
+    EXPECT_FALSE(refused.imported);
+    EXPECT_EQ(0u, refused.error.rfind("the importer", 0)) << refused.error;
+    EXPECT_EQ(alone[wall].size(), importInChild(wall, 0x80002B).scene.size());
+}
+
 TEST_F(HostileModelFilesTest, AFacePastItsVerticesIsDroppedBeforeThePostProcessingReadsIt) {
     // The tangent-space step reads the vertex a face names without a check: what a read past the
     // list does depends on what lies there, crash or not, so the face must be gone before it.
