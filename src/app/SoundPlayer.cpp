@@ -26,6 +26,10 @@ bool openDevice() {
     if (device().users > 0) {
         return true;
     }
+    // The audio library would turn Ctrl+C and a logout's SIGTERM into quit events of its own,
+    // which nobody reads here (the window library runs the game's events): the game then
+    // ignored both. Without its handlers the signals end the game as for any program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return false;
     }

@@ -95,4 +95,29 @@ TEST_F(GameBinary, RightButtonFreesAndCapturesTheCursorAndEscapeQuits) {
     EXPECT_NE(script_->find("status=0"), std::string::npos) << *script_;
 }
 
+// Ctrl+C in the terminal it was started from, or the session's SIGTERM at logout, ends the game
+// like any other program, even once the sound is up.
+TEST(GameBinarySignals, ATerminalsInterruptOrTerminationEndsTheGame) {
+    const struct {
+        const char* signal;
+        int status; // the shell's 128 + the signal's number
+    } cases[] = {{"INT", 130}, {"TERM", 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        ScratchDir scratch;
+        scratch.write("config/oskra/settings.ini", "[window]\nwidth = 320\nheight = 180\n");
+        scratch.write("play.sh", drivingScript("env XDG_CONFIG_HOME='" + scratch.path() +
+                                                   "/config' '" + OSKRA_GAME_EXE + "'",
+                                               std::string("kill -") + c.signal +
+                                                   " $(pgrep -P $GAME)\n"
+                                                   "sleep 5\n"));
+        std::string script;
+        runCommand("cd '" + scratch.path() + "' && " + xvfbRun("-screen 0 640x480x24") +
+                       " sh play.sh 2>&1",
+                   script);
+        // An ignored signal leaves the game to the script's Escape, which ends it with 0.
+        EXPECT_NE(script.find("status=" + std::to_string(c.status)), std::string::npos) << script;
+    }
+}
+
 } // namespace
