@@ -480,6 +480,22 @@ __attribute__((constructor)) void runAsImportServer(int argc, char** argv, char*
 
 // ---- the program's side ----------------------------------------------------------------------
 
+// Adds `settings` to the variable `name` of `env`, after what it already holds (colon-separated,
+// as both glibc's tunables and the sanitizer's options are).
+void extendVariable(std::vector<std::string>& env, const std::string& name,
+                    const std::string& settings) {
+    const std::string prefix = name + "=";
+    std::string value = prefix;
+    for (auto it = env.begin(); it != env.end(); ++it) {
+        if (it->rfind(prefix, 0) == 0) {
+            value = *it + ":";
+            env.erase(it);
+            break;
+        }
+    }
+    env.push_back(value + settings);
+}
+
 std::vector<std::string> serverEnvironment(const ImportLimits& limits) {
     std::vector<std::string> env;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
@@ -489,32 +505,16 @@ std::vector<std::string> serverEnvironment(const ImportLimits& limits) {
     env.emplace_back("LD_BIND_NOW=1");
     // The OBJ reader fills a fresh 16 MiB buffer in every child: on huge pages that is a few page
     // faults instead of four thousand, which took most of a small file's import.
-    std::string tunables = "GLIBC_TUNABLES=";
-    for (auto it = env.begin(); it != env.end(); ++it) {
-        if (it->rfind(tunables, 0) == 0) {
-            tunables = *it + ":";
-            env.erase(it);
-            break;
-        }
-    }
-    env.push_back(tunables + "glibc.malloc.hugetlb=1");
+    extendVariable(env, "GLIBC_TUNABLES", "glibc.malloc.hugetlb=1");
 #if defined(OSKRA_ADDRESS_SANITIZER)
-    const std::uint64_t megabytes = limits.memoryBytes >> 20;
-    std::string options = "ASAN_OPTIONS=";
-    for (auto it = env.begin(); it != env.end(); ++it) {
-        if (it->rfind(options, 0) == 0) {
-            options = *it + ":";
-            env.erase(it);
-            break;
-        }
-    }
     // No single block of the import may pass the bound; the children never free their scenes
     // (they end at once), so their leak check is off. A child that faults inside the importer
     // dies by its signal as in the plain build, so the file is refused naming it: the sanitizer's
     // own handler would report the fault and end the child with status 1 instead.
-    options += "detect_leaks=0:max_allocation_size_mb=" + std::to_string(megabytes) +
-               ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
-    env.push_back(options);
+    extendVariable(
+        env, "ASAN_OPTIONS",
+        "detect_leaks=0:max_allocation_size_mb=" + std::to_string(limits.memoryBytes >> 20) +
+            ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0");
 #else
     (void)limits;
 #endif
