@@ -143,6 +143,7 @@ private:
     std::uint64_t limit_;
 };
 
+#if !defined(OSKRA_ADDRESS_SANITIZER)
 std::uint64_t addressSpaceInUse() {
     const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     char text[128] = {};
@@ -152,6 +153,7 @@ std::uint64_t addressSpaceInUse() {
     }
     return got > 0 ? std::strtoull(text, nullptr, 10) * std::uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
 }
+#endif
 
 void limitChild(std::uint64_t memoryBytes, unsigned long cpuSeconds) {
     const rlimit noCore{0, 0};
@@ -165,6 +167,8 @@ void limitChild(std::uint64_t memoryBytes, unsigned long cpuSeconds) {
     const rlim_t space = addressSpaceInUse() + memoryBytes;
     const rlimit memory{space, space};
     ::setrlimit(RLIMIT_AS, &memory);
+#else
+    (void)memoryBytes;
 #endif
     std::set_new_handler([] { ::_exit(kExitTooLarge); });
 }
