@@ -135,9 +135,10 @@ const LevelModelFile kLevelModelFiles[] = {
 const char* const kCollisionStandIns[] = {"PhysX/Collision/OtherElems/containerCube.obj",
                                           "PhysX/Collision/OtherElems/debris.obj"};
 
-void loadModels(LevelModels& m) {
-    // Every file is imported in a child process of its own: naming them all first lets the next
-    // ones import on the other core while the game uploads each one that came back.
+// The files are imported in child processes, away from the game. Naming them all before anything else of
+// the level is made lets them import on the other core while the game opens its window, compiles
+// its shaders and makes its targets, and then while it uploads each one that came back.
+void planModelImports() {
     std::vector<PlannedImport> plan;
     for (const LevelModelFile& file : kLevelModelFiles) {
         plan.push_back(
@@ -147,6 +148,9 @@ void loadModels(LevelModels& m) {
         plan.push_back({standIn, kStaticImportFlags});
     }
     importAhead(plan);
+}
+
+void loadModels(LevelModels& m) {
     for (const LevelModelFile& file : kLevelModelFiles) {
         if (file.model != nullptr) {
             m.*file.model = Model(file.path);
@@ -191,6 +195,7 @@ void Game::setUpLevel(Level& level, bool openWindow) {
     input.restartRequested = false;
     level.run = RunState{};
 
+    planModelImports();
     if (openWindow) {
         createWindow();
     } else {

@@ -40,10 +40,12 @@ extern char** environ;
 
 // Three processes take part. The game (or any program linking the loaders) starts its import
 // server once: its own binary, executed afresh with the argument below, so that it holds no GL
-// context, no sound thread and no lock of the game's. The server is single-threaded and forks one
-// short-lived child per file; the child sets its limits, imports, and writes the scene into a
-// pipe to the server, which watches the clock, waits for the child and answers the game. A fresh
-// exec per file would cost every import the start-up of the whole program.
+// context, no sound thread and no lock of the game's. The server is single-threaded and forks
+// short-lived children, each for a short run of files; a child sets each file's limits, imports it
+// and writes the scene into a socket to the server, which watches each file's clock, judges each
+// file and answers the game. A child that dies on a file is judged on that file alone: a file
+// that was not its first is tried again first in a fresh child, so a file never pays for the one
+// before it. A fresh exec per child would cost every import the start-up of the whole program.
 namespace {
 const char* const kServerSwitch = "--oskra-import-server";
 constexpr int kServerFd = 3; // the server's end of its socket to the game
@@ -53,6 +55,14 @@ constexpr char kErrorTag = 'E';
 // Children importing at once: one per core of a usual two-core machine, while the program builds
 // what came back before.
 constexpr size_t kParallelImports = 2;
+// Answers the server may hold for the program before it starts another child: the program names
+// its files long before it reads them, and a modded file may make an answer as large as the
+// import bound. The game's whole level comes to far less.
+constexpr size_t kHeldAnswersBudget = size_t(64) << 20;
+// Files one child imports, one after another. Each child costs a fork, fresh memory for the
+// importer's buffers (the OBJ reader fills 16 MiB before it reads a byte) and an exit, which cost
+// several times a small model's import; a short run shares them.
+constexpr size_t kFilesPerChild = 8;
 constexpr std::uint32_t kMaxRequestPath = 1 << 16;
 
 bool writeAll(int fd, const void* data, size_t size) {
@@ -122,7 +132,7 @@ struct Response {
     std::uint64_t length; // of the scene or of the error text that follows
 };
 
-// ---- the child: one file --------------------------------------------------------------------
+// ---- the child: a run of files --------------------------------------------------------------
 
 // The files a reader opens beside the model (an OBJ's material library) get the same checks as
 // the model: a FIFO named there must not hold the child until its time runs out.
@@ -155,27 +165,64 @@ std::uint64_t addressSpaceInUse() {
 }
 #endif
 
-void limitChild(std::uint64_t memoryBytes, unsigned long cpuSeconds) {
+std::uint64_t cpuSecondsUsed() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return std::uint64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1; // rounded up
+}
+
+// Limits of the whole child: no core dumps, an allocation past the memory limit ends it as a file
+// too large, and past the processor time of every file of its run the kernel kills it.
+void limitChild(std::uint64_t cpuSecondsForRun) {
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-    // Past the soft limit the kernel sends SIGXCPU, a second later SIGKILL.
-    const rlimit cpu{cpuSeconds, cpuSeconds + 1};
+    rlimit cpu{};
+    ::getrlimit(RLIMIT_CPU, &cpu);
+    cpu.rlim_max = std::min<rlim_t>(cpu.rlim_max, cpuSecondsUsed() + cpuSecondsForRun + 1);
+    cpu.rlim_cur = cpu.rlim_max;
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    std::set_new_handler([] { ::_exit(kExitTooLarge); });
+}
+
+// The limits of one file, counted from where the child stands, so that a file has the same bounds
+// as the first of a run as the eighth. The kernel enforces the soft limits, which a process may
+// move up to the hard ones: past the processor time it sends SIGXCPU, which ends the child.
+void limitFile(std::uint64_t memoryBytes, unsigned long cpuSeconds) {
+    rlimit cpu{};
+    ::getrlimit(RLIMIT_CPU, &cpu);
+    cpu.rlim_cur = std::min<rlim_t>(cpuSecondsUsed() + cpuSeconds, cpu.rlim_max);
     ::setrlimit(RLIMIT_CPU, &cpu);
 #if !defined(OSKRA_ADDRESS_SANITIZER)
     // The sanitizer's shadow memory takes terabytes of address space: there the server is bounded
     // through the sanitizer's own allocator options instead (see serverEnvironment).
-    const rlim_t space = addressSpaceInUse() + memoryBytes;
-    const rlimit memory{space, space};
+    rlimit memory{};
+    ::getrlimit(RLIMIT_AS, &memory);
+    memory.rlim_cur = std::min<rlim_t>(addressSpaceInUse() + memoryBytes, memory.rlim_max);
     ::setrlimit(RLIMIT_AS, &memory);
 #else
     (void)memoryBytes;
 #endif
-    std::set_new_handler([] { ::_exit(kExitTooLarge); });
 }
 
-[[noreturn]] void answer(int fd, char tag, const void* data, size_t size) {
-    const bool sent = writeAll(fd, &tag, 1) && writeAll(fd, data, size);
-    ::_exit(sent ? 0 : 1);
+// What precedes each answer a child sends: a scene or an error text of `length` bytes.
+struct AnswerHeader {
+    std::int64_t peakKilobytes; // the child's peak resident memory so far
+    std::uint64_t length;
+    char tag;
+    char unused[7];
+};
+
+void answer(int fd, char tag, const void* data, size_t size) {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    AnswerHeader header;
+    std::memset(&header, 0, sizeof header);
+    header.peakKilobytes = usage.ru_maxrss;
+    header.length = size;
+    header.tag = tag;
+    if (!writeAll(fd, &header, sizeof header) || !writeAll(fd, data, size)) {
+        ::_exit(1);
+    }
 }
 
 // Drops the faces that name a vertex past their mesh's vertex list, as the loaders would drop
@@ -200,27 +247,39 @@ void dropFacesPastTheirVertices(aiScene& scene) {
     }
 }
 
-[[noreturn]] void importOneFile(int resultFd, const std::string& directory, const std::string& path,
-                                const Request& request) {
-    limitChild(request.memoryBytes, request.cpuSeconds);
-    if (::chdir(directory.c_str()) != 0) {
+// One file the program asked for, from its request to the verdict on it.
+struct Job {
+    Request request{};
+    std::string directory;
+    std::string path;
+    bool started = false;  // handed to a child that has not answered it yet
+    bool retried = false;  // its child died on it after other files: it goes first in a fresh one
+    bool finished = false; // judged: the result holds the verdict
+    IsolatedImport result;
+};
+
+void importFile(int fd, const Job& job) {
+    limitFile(job.request.memoryBytes, job.request.cpuSeconds);
+    if (::chdir(job.directory.c_str()) != 0) {
         const char* text = "the importer could not enter the working directory";
-        answer(resultFd, kErrorTag, text, std::strlen(text));
+        answer(fd, kErrorTag, text, std::strlen(text));
+        return;
     }
     Assimp::Importer importer;
-    importer.SetIOHandler(new RegularFilesOnly(request.memoryBytes));
+    importer.SetIOHandler(new RegularFilesOnly(job.request.memoryBytes));
     // Read first, then drop faces past their vertices, then post-process: the post-processing
     // steps read the vertex a face names without a check, and what a read past the list does
     // depends on what happens to lie there.
-    const aiScene* scene = importer.ReadFile(path, 0);
+    const aiScene* scene = importer.ReadFile(job.path, 0);
     if (scene != nullptr) {
         dropFacesPastTheirVertices(*const_cast<aiScene*>(scene));
-        scene = importer.ApplyPostProcessing(request.flags);
+        scene = importer.ApplyPostProcessing(job.request.flags);
     }
     if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 ||
         scene->mRootNode == nullptr) {
         const char* text = importer.GetErrorString();
-        answer(resultFd, kErrorTag, text, std::strlen(text));
+        answer(fd, kErrorTag, text, std::strlen(text));
+        return;
     }
     // Mended before it is written: a bone listed twice would come back as two bones.
     ownBonesOnce(*const_cast<aiScene*>(scene));
@@ -228,120 +287,199 @@ void dropFacesPastTheirVertices(aiScene& scene) {
     const aiExportDataBlob* blob = exporter.ExportToBlob(scene, "assbin");
     if (blob == nullptr) {
         const char* text = exporter.GetErrorString();
-        answer(resultFd, kErrorTag, text, std::strlen(text));
+        answer(fd, kErrorTag, text, std::strlen(text));
+        return;
     }
-    // The child ends here without freeing anything: the process is about to go.
-    answer(resultFd, kSceneTag, blob->data, blob->size);
+    answer(fd, kSceneTag, blob->data, blob->size);
 }
 
-// ---- the server: a child per file, the clock and the verdict ---------------------------------
+// Imports a run of files in order, one answer each. After each answer but the last the child
+// waits for the server's go: the server holds back while the program has many answers unread.
+[[noreturn]] void importRun(int fd, const std::vector<const Job*>& run, pid_t server) {
+    // A child outlives nothing it works for: when the server goes (the program dropped it, or
+    // ended), so does the child, also when the server went before this line.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != server) {
+        ::_exit(1);
+    }
+    std::uint64_t cpuSecondsForRun = 0;
+    for (const Job* job : run) {
+        cpuSecondsForRun += job->request.cpuSeconds;
+    }
+    limitChild(cpuSecondsForRun);
+    for (size_t i = 0; i < run.size(); ++i) {
+        char go = 0;
+        if (i > 0 && ::read(fd, &go, 1) != 1) {
+            ::_exit(0); // the server is gone
+        }
+        importFile(fd, *run[i]);
+    }
+    // The child ends here without freeing what is left: the process is about to go.
+    ::_exit(0);
+}
+
+// ---- the server: children for runs of files, the clock and the verdicts -----------------------
 
 std::string signalText(int signal) {
     const char* name = ::sigdescr_np(signal);
     return "signal " + std::to_string(signal) + (name != nullptr ? std::string(", ") + name : "");
 }
 
-// One file the program asked for, from its request to the verdict on its child.
-struct Job {
-    Request request{};
-    std::string directory;
-    std::string path;
-    pid_t child = -1;
-    int fromChild = -1; // the pipe the child writes its answer into, while it is open
-    Clock::time_point deadline;
-    std::string answer;
+// A child and the files it was handed. Answers come back in the run's order.
+struct Child {
+    pid_t pid = -1;
+    int fd = -1; // the server's end of the socket to the child
+    std::vector<Job*> run;
+    size_t answered = 0; // run[answered] is the file it works on or waits to start
+    std::string received; // of the answer on its way
+    bool waiting = false; // for the server's go to start run[answered]
+    Clock::time_point deadline; // of run[answered], while it works on it
     bool timedOut = false;
     bool tooLarge = false;
-    bool finished = false;
-    IsolatedImport result;
 };
 
-void startChild(Job& job) {
-    int ends[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        job.result.error = "the importer could not be started";
-        job.finished = true;
+// Hands the next files nobody has started to a new child, in the order they were asked for: up
+// to kFilesPerChild of them, a file retried after its child died on it only as the first.
+void startChild(std::deque<Job>& jobs, std::vector<Child>& children) {
+    Child child;
+    for (Job& job : jobs) {
+        if (job.started || job.finished) {
+            continue;
+        }
+        if (!child.run.empty() && (job.retried || child.run.size() == kFilesPerChild)) {
+            break;
+        }
+        child.run.push_back(&job);
+    }
+    if (child.run.empty()) {
         return;
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
+    int ends[2] = {-1, -1};
+    const bool connected = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
+    const pid_t server = ::getpid();
+    const pid_t pid = connected ? ::fork() : -1;
+    if (pid == 0) {
         ::close(ends[0]);
         ::close(kServerFd);
-        importOneFile(ends[1], job.directory, job.path, job.request);
+        importRun(ends[1], std::vector<const Job*>(child.run.begin(), child.run.end()), server);
     }
-    ::close(ends[1]);
-    if (child < 0) {
-        ::close(ends[0]);
+    if (connected) {
+        ::close(ends[1]);
+    }
+    if (pid < 0) {
+        if (connected) {
+            ::close(ends[0]);
+        }
+        Job& job = *child.run.front();
         job.result.error = "the importer could not be started";
         job.finished = true;
         return;
     }
-    job.child = child;
-    job.fromChild = ends[0];
-    job.deadline = deadlineAfter(job.request.wallSeconds);
+    for (Job* job : child.run) {
+        job->started = true;
+    }
+    child.pid = pid;
+    child.fd = ends[0];
+    child.deadline = deadlineAfter(child.run.front()->request.wallSeconds);
+    children.push_back(std::move(child));
 }
 
-// Waits for the child (killing it first when it overran) and judges what it left.
-void finishChild(Job& job) {
-    if (job.fromChild >= 0) {
-        ::close(job.fromChild);
-        job.fromChild = -1;
+// Waits for the child (killing it first when it overran) and judges the file it was on. A child
+// that dies on a file after importing others may have been harmed by those: the file goes first
+// in a fresh child, whose verdict stands. Files of the run it never reached go back to the queue.
+void finishChild(Child& child) {
+    if (child.fd >= 0) {
+        ::close(child.fd);
+        child.fd = -1;
     }
-    if (job.timedOut || job.tooLarge) {
-        ::kill(job.child, SIGKILL);
-    }
+    ::kill(child.pid, SIGKILL); // gone already, or overran, or broke the answers' framing
     int status = 0;
     rusage usage{};
-    while (::wait4(job.child, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (::wait4(child.pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    job.result.childPeakKilobytes = usage.ru_maxrss;
-    job.finished = true;
-
+    child.pid = -1;
+    if (child.answered == child.run.size()) {
+        return;
+    }
+    for (size_t i = child.answered + 1; i < child.run.size(); ++i) {
+        child.run[i]->started = false;
+    }
+    Job& job = *child.run[child.answered];
     const bool exited = WIFEXITED(status);
     const int code = exited ? WEXITSTATUS(status) : -1;
-    if (job.timedOut) {
+    const bool outOfCpu = WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU;
+    if (child.answered > 0 && !child.timedOut && !child.tooLarge && !outOfCpu) {
+        job.started = false;
+        job.retried = true;
+        return;
+    }
+    job.finished = true;
+    job.result.childPeakKilobytes = usage.ru_maxrss;
+    if (child.timedOut) {
         std::ostringstream text;
         text << "the import took longer than " << job.request.wallSeconds << " s";
         job.result.error = text.str();
-    } else if (job.tooLarge || (exited && code == kExitTooLarge)) {
+    } else if (child.tooLarge || (exited && code == kExitTooLarge)) {
         job.result.error = kImportTooLarge;
-    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+    } else if (outOfCpu) {
         job.result.error = "the import took more than " + std::to_string(job.request.cpuSeconds) +
                            " s of processor time";
     } else if (WIFSIGNALED(status)) {
         job.result.error =
             "the importer crashed on this file (" + signalText(WTERMSIG(status)) + ")";
-    } else if (!exited || code != 0 || job.answer.empty()) {
+    } else {
         job.result.error =
             "the importer stopped on this file (exit status " + std::to_string(code) + ")";
-    } else if (job.answer[0] == kErrorTag) {
-        job.result.error = job.answer.substr(1);
-    } else if (job.answer[0] == kSceneTag) {
-        job.result.imported = true;
-        job.result.scene = std::move(job.answer);
-        job.result.scene.erase(0, 1);
-    } else {
-        job.result.error = "the importer answered with something other than a scene";
     }
 }
 
-// Takes what the child wrote since the last call; finishes the job at the end of its answer.
-void readFromChild(Job& job) {
+// Takes what the child wrote since the last call: each whole answer judges its file.
+void readFromChild(Child& child) {
     char buffer[1 << 16];
-    const ssize_t got = ::read(job.fromChild, buffer, sizeof buffer);
+    const ssize_t got = ::read(child.fd, buffer, sizeof buffer);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
         return;
     }
     if (got <= 0) {
-        finishChild(job);
+        finishChild(child);
         return;
     }
-    if (job.answer.size() + static_cast<size_t>(got) > job.request.memoryBytes + 1) {
-        job.tooLarge = true;
-        finishChild(job);
-        return;
+    child.received.append(buffer, static_cast<size_t>(got));
+    while (child.received.size() >= sizeof(AnswerHeader)) {
+        if (child.answered == child.run.size()) {
+            finishChild(child); // more than it was asked for: not an answer of this program's
+            return;
+        }
+        AnswerHeader header;
+        std::memcpy(&header, child.received.data(), sizeof header);
+        Job& job = *child.run[child.answered];
+        if (header.length > job.request.memoryBytes) {
+            child.tooLarge = true;
+            finishChild(child);
+            return;
+        }
+        if (child.received.size() < sizeof header + header.length) {
+            return;
+        }
+        if (header.tag == kSceneTag) {
+            job.result.imported = true;
+            job.result.scene = child.received.substr(sizeof header, header.length);
+        } else if (header.tag == kErrorTag) {
+            job.result.error = child.received.substr(sizeof header, header.length);
+        } else {
+            // The framing is broken: nothing more the child sends can be trusted.
+            job.result.error = "the importer answered with something other than a scene";
+            job.finished = true;
+            ++child.answered;
+            finishChild(child);
+            return;
+        }
+        job.result.childPeakKilobytes = header.peakKilobytes;
+        job.finished = true;
+        child.received.erase(0, sizeof header + header.length);
+        ++child.answered;
+        child.waiting = child.answered < child.run.size();
     }
-    job.answer.append(buffer, static_cast<size_t>(got));
 }
 
 // Takes one whole request off the front of `input`, when it holds one.
@@ -386,10 +524,12 @@ void warmUp() {
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     warmUp();
-    // Requests may come ahead of need: up to kParallelImports children import at once, and the
-    // answers go back in the order the requests came, each as soon as it and those before it
-    // are judged. The server never blocks on the program, so every child's clock is watched.
+    // Requests may come ahead of need: up to kParallelImports children import at once while the
+    // answers held for the program stay within kHeldAnswersBudget, and the answers go back in the
+    // order the requests came, each as soon as it and those before it are judged. The server
+    // never blocks on the program, so every child's clock is watched.
     std::deque<Job> jobs;
+    std::vector<Child> children;
     std::string input;
     std::string output;
     for (;;) {
@@ -398,16 +538,36 @@ void warmUp() {
             jobs.push_back(std::move(next));
             next = Job();
         }
-        size_t running = 0;
-        for (Job& job : jobs) {
-            running += job.child > 0 && !job.finished ? 1 : 0;
-        }
-        for (Job& job : jobs) {
-            if (running < kParallelImports && job.child <= 0 && !job.finished) {
-                startChild(job);
-                running += job.finished ? 0 : 1;
+        const auto heldBytes = [&] {
+            size_t held = output.size();
+            for (const Job& job : jobs) {
+                held += job.result.scene.size() + job.result.error.size();
+            }
+            for (const Child& child : children) {
+                held += child.received.size();
+            }
+            return held;
+        };
+        while (children.size() < kParallelImports && heldBytes() < kHeldAnswersBudget) {
+            const size_t before = children.size();
+            startChild(jobs, children);
+            if (children.size() == before) {
+                break; // nothing left to start, or it could not be started
             }
         }
+        for (Child& child : children) {
+            if (child.waiting && heldBytes() < kHeldAnswersBudget) {
+                const char go = 'G';
+                child.waiting = false;
+                child.deadline = deadlineAfter(child.run[child.answered]->request.wallSeconds);
+                if (!writeAll(child.fd, &go, 1)) {
+                    finishChild(child);
+                }
+            }
+        }
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [](const Child& child) { return child.pid <= 0; }),
+                       children.end());
         while (!jobs.empty() && jobs.front().finished) {
             const IsolatedImport& result = jobs.front().result;
             const std::string& body = result.imported ? result.scene : result.error;
@@ -419,13 +579,11 @@ void warmUp() {
         }
 
         std::vector<pollfd> waiting{{kServerFd, short(POLLIN | (output.empty() ? 0 : POLLOUT)), 0}};
-        std::vector<Job*> watched;
         Clock::time_point soonest = Clock::time_point::max();
-        for (Job& job : jobs) {
-            if (job.fromChild >= 0) {
-                waiting.push_back({job.fromChild, POLLIN, 0});
-                watched.push_back(&job);
-                soonest = std::min(soonest, job.deadline);
+        for (const Child& child : children) {
+            waiting.push_back({child.fd, POLLIN, 0});
+            if (!child.waiting) {
+                soonest = std::min(soonest, child.deadline);
             }
         }
         int timeout = -1;
@@ -442,10 +600,8 @@ void warmUp() {
             const ssize_t got = ::recv(kServerFd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
                 // The program closed its end: it is done or gone, and so are its imports.
-                for (Job& job : jobs) {
-                    if (job.child > 0 && !job.finished) {
-                        ::kill(job.child, SIGKILL);
-                    }
+                for (const Child& child : children) {
+                    ::kill(child.pid, SIGKILL);
                 }
                 ::_exit(0);
             }
@@ -459,18 +615,21 @@ void warmUp() {
             }
             output.erase(0, static_cast<size_t>(std::max<ssize_t>(sent, 0)));
         }
-        for (size_t i = 0; i < watched.size(); ++i) {
-            if (waiting[i + 1].revents != 0) {
-                readFromChild(*watched[i]);
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (waiting[i + 1].revents != 0 && children[i].pid > 0) {
+                readFromChild(children[i]);
             }
         }
         const Clock::time_point now = Clock::now();
-        for (Job* job : watched) {
-            if (!job->finished && now >= job->deadline) {
-                job->timedOut = true;
-                finishChild(*job);
+        for (Child& child : children) {
+            if (child.pid > 0 && !child.waiting && now >= child.deadline) {
+                child.timedOut = true;
+                finishChild(child);
             }
         }
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [](const Child& child) { return child.pid <= 0; }),
+                       children.end());
     }
 }
 
@@ -507,12 +666,12 @@ std::vector<std::string> serverEnvironment(const ImportLimits& limits) {
     }
     // Every symbol is bound when the server starts, once, instead of on first use in each child.
     env.emplace_back("LD_BIND_NOW=1");
-    // The OBJ reader fills a fresh 16 MiB buffer in every child: on huge pages that is a few page
-    // faults instead of four thousand, which took most of a small file's import.
+    // The OBJ reader fills a fresh 16 MiB buffer in a child's first files: on huge pages that is
+    // a few page faults instead of four thousand, which took most of a small file's import.
     extendVariable(env, "GLIBC_TUNABLES", "glibc.malloc.hugetlb=1");
 #if defined(OSKRA_ADDRESS_SANITIZER)
-    // No single block of the import may pass the bound; the children never free their scenes
-    // (they end at once), so their leak check is off. A child that faults inside the importer
+    // No single block of the import may pass the bound; the children end without freeing what
+    // their last file left, so their leak check is off. A child that faults inside the importer
     // dies by its signal as in the plain build, so the file is refused naming it: the sanitizer's
     // own handler would report the fault and end the child with status 1 instead.
     extendVariable(
@@ -646,9 +805,9 @@ private:
     pid_t owner_ = -1;
 };
 
-// Answers in flight: enough to keep kParallelImports children busy and one answer ready while
-// the program builds the model before it; each may hold a scene as large as the bound.
-constexpr size_t kImportsAhead = kParallelImports + 1;
+// Requests in flight. The server holds the answers the program has not read yet within its
+// budget, so a whole level can be named at once and import while the program does other work.
+constexpr size_t kImportsAhead = 256;
 
 std::mutex serverLock;
 
@@ -712,15 +871,11 @@ bool exchange(const Pending& wanted, IsolatedImport& result) {
     const bool sent = std::find(p.sent.begin(), p.sent.end(), wanted) != p.sent.end();
     const auto planned = std::find(p.planned.begin(), p.planned.end(), wanted);
     if (!sent && planned == p.planned.end()) {
-        // Not named ahead: the plan no longer matches what the program reads.
-        while (!p.sent.empty()) {
-            IsolatedImport dropped;
-            if (!server().receive(p.sent.front().limits,
-                                  deadlineAfter(p.sent.front().limits.wallSeconds + 10.0),
-                                  dropped)) {
-                return false;
-            }
-            p.sent.pop_front();
+        // Not named ahead: the plan no longer matches what the program reads. Reading out what
+        // is in flight could mean waiting for a whole level, so the server goes with it (and its
+        // children with it) and a fresh one imports this file.
+        if (!p.sent.empty()) {
+            dropPipeline();
         }
         p.planned.clear();
         if (!server().send(wanted)) {
@@ -736,8 +891,9 @@ bool exchange(const Pending& wanted, IsolatedImport& result) {
         }
         const Pending front = std::move(p.sent.front());
         p.sent.pop_front();
-        // Each answer may wait for the children of the requests before it.
-        const double wait = (front.limits.wallSeconds + 10.0) * double(kImportsAhead);
+        // The server starts children in the order of the requests, so the oldest one's child is
+        // running, or starts as soon as a child before it ends: it waits for at most those.
+        const double wait = (front.limits.wallSeconds + 10.0) * double(kParallelImports + 1);
         IsolatedImport answer;
         if (!server().receive(front.limits, deadlineAfter(wait), answer)) {
             return false;

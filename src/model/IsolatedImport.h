@@ -1,10 +1,11 @@
 #pragma once
-// Reading a model file in a short-lived child process. The importer's readers trust the files
-// they parse: a few changed bytes can make one crash, abort, loop or ask for gigabytes. The child
-// is the game's own binary started afresh (no window, GL context or sound thread to inherit), with
-// its address space and processor time limited; it imports the file with the loader's flags and
-// sends the finished scene back in the importer's own binary format ("assbin"). A child that
-// dies, overruns its limits or takes too long is a refused file, and the game goes on.
+// Reading model files in short-lived child processes. The importer's readers trust the files
+// they parse: a few changed bytes can make one crash, abort, loop or ask for gigabytes. A child
+// comes from the game's own binary started afresh (no window, GL context or sound thread to
+// inherit) and imports a short run of files one after another, each with the loader's flags and
+// its own limits of address space, processor time and wall time, and sends each finished scene
+// back in the importer's own binary format ("assbin"). A file its child dies on, or that overruns
+// its limits or takes too long, is a refused file, and the game goes on.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,9 +44,9 @@ struct PlannedImport {
 };
 
 // Names the files the program is about to import, in the order it will ask for them, so that
-// their imports start ahead (two children at once, each as limited as any other)
+// their imports start ahead (two children at once, each file as limited as any other)
 // while the program builds what came back before. Paths are taken relative to the working
 // directory of this call. A file asked for out of this order is imported as usual and drops the
-// rest of the plan.
+// rest of the plan, with the imports still under way.
 void importAhead(const std::vector<PlannedImport>& files,
                  const ImportLimits& limits = ImportLimits());

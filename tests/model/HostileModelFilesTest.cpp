@@ -293,6 +293,16 @@ TEST(IsolatedImport, AnImportThatTakesTooLongIsStoppedAndRefused) {
     const IsolatedImport slow = importInChild("Animation/Cowboy/model.dae", 0x800008, limits);
     EXPECT_FALSE(slow.imported);
     EXPECT_EQ("the import took longer than 0.001 s", slow.error);
+    // Each file of a plan has its own clock, also those a child imports after others.
+    const std::vector<PlannedImport> plan = {{"Models/GUI/gameOver.obj", 0x80002B},
+                                             {"Animation/Cowboy/model.dae", 0x800008},
+                                             {"Models/Walls/Wall02.obj", 0x80002B}};
+    importAhead(plan, limits);
+    for (const PlannedImport& file : plan) {
+        EXPECT_EQ("the import took longer than 0.001 s",
+                  importInChild(file.path, file.flags, limits).error)
+            << file.path;
+    }
     // With the game's own limits the same file comes back.
     EXPECT_TRUE(importInChild("Animation/Cowboy/model.dae", 0x800008).imported);
 }
@@ -346,18 +356,32 @@ TEST(IsolatedImport, FilesNamedAheadComeBackAsTheirOwnWhateverTheOrderAskedIn) {
             }
         }
     }
-    // A file the importer crashes on, named ahead, is refused as it is when asked for alone.
+    // A file the importer crashes on, named ahead, is refused as it is when asked for alone,
+    // wherever it comes among the files a child imports one after another, and the files before
+    // and after it still come back as their own.
     ScratchDir dir;
     const std::string broken =
         dir.write("Cowboy/positions.dae",
                   cowboyWithStride("CowboyMesh-mesh-positions-array", "count=\"1426\" stride=\"3\"",
                                    "count=\"1426\" stride=\"3000000\""));
-    importAhead({{board, 0x80002B}, {broken, 0x800008}, {wall, 0x80002B}});
-    EXPECT_TRUE(importInChild(board, 0x80002B).imported);
-    const IsolatedImport refused = importInChild(broken, 0x800008);
-    EXPECT_FALSE(refused.imported);
-    EXPECT_EQ(0u, refused.error.rfind("the importer", 0)) << refused.error;
-    EXPECT_EQ(alone[wall].size(), importInChild(wall, 0x80002B).scene.size());
+    const std::vector<PlannedImport> good = {
+        {board, 0x80002B}, {fence, 0x80002B}, {cowboy, 0x800008}, {wall, 0x80002B}};
+    for (size_t at = 0; at <= good.size(); ++at) {
+        SCOPED_TRACE("the crashing file at " + std::to_string(at));
+        std::vector<PlannedImport> named = good;
+        named.insert(named.begin() + static_cast<std::ptrdiff_t>(at), {broken, 0x800008});
+        importAhead(named);
+        for (const PlannedImport& file : named) {
+            const IsolatedImport got = importInChild(file.path, file.flags);
+            if (file.path == broken) {
+                EXPECT_FALSE(got.imported);
+                EXPECT_EQ(0u, got.error.find("the importer crashed on this file (signal "))
+                    << got.error;
+            } else {
+                EXPECT_EQ(alone[file.path].size(), got.scene.size()) << file.path << got.error;
+            }
+        }
+    }
 }
 
 TEST_F(HostileModelFilesTest, AFacePastItsVerticesIsDroppedBeforeThePostProcessingReadsIt) {
