@@ -135,9 +135,9 @@ const LevelModelFile kLevelModelFiles[] = {
 const char* const kCollisionStandIns[] = {"PhysX/Collision/OtherElems/containerCube.obj",
                                           "PhysX/Collision/OtherElems/debris.obj"};
 
-// The files are imported in child processes, away from the game. Naming them all before anything else of
-// the level is made lets them import on the other core while the game opens its window, compiles
-// its shaders and makes its targets, and then while it uploads each one that came back.
+// The files are imported in child processes, away from the game. Naming them all before anything
+// else of the level is made lets them import on the other core while the game opens its window,
+// compiles its shaders and makes its targets, and then while it uploads each one that came back.
 void planModelImports() {
     std::vector<PlannedImport> plan;
     for (const LevelModelFile& file : kLevelModelFiles) {
