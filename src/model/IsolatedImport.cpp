@@ -330,20 +330,31 @@ struct Child {
     pid_t pid = -1;
     int fd = -1; // the server's end of the socket to the child
     std::vector<Job*> run;
-    size_t answered = 0; // run[answered] is the file it works on or waits to start
-    std::string received; // of the answer on its way
-    bool waiting = false; // for the server's go to start run[answered]
+    size_t answered = 0;        // run[answered] is the file it works on or waits to start
+    std::string received;       // of the answer on its way
+    bool waiting = false;       // for the server's go to start run[answered]
     Clock::time_point deadline; // of run[answered], while it works on it
     bool timedOut = false;
     bool tooLarge = false;
 };
+
+// The oldest file not yet judged: the one whose answer the program reads next.
+const Job* awaitedJob(const std::deque<Job>& jobs) {
+    const auto open =
+        std::find_if(jobs.begin(), jobs.end(), [](const Job& job) { return !job.finished; });
+    return open != jobs.end() ? &*open : nullptr;
+}
+
+bool waitsForChild(const Job& job) {
+    return !job.started && !job.finished;
+}
 
 // Hands the next files nobody has started to a new child, in the order they were asked for: up
 // to kFilesPerChild of them, a file retried after its child died on it only as the first.
 void startChild(std::deque<Job>& jobs, std::vector<Child>& children) {
     Child child;
     for (Job& job : jobs) {
-        if (job.started || job.finished) {
+        if (!waitsForChild(job)) {
             continue;
         }
         if (!child.run.empty() && (job.retried || child.run.size() == kFilesPerChild)) {
@@ -518,6 +529,12 @@ void warmUp() {
     }
 }
 
+void forgetEnded(std::vector<Child>& children) {
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [](const Child& child) { return child.pid <= 0; }),
+                   children.end());
+}
+
 [[noreturn]] void serveImports() {
     // The server ends with the program that started it, also when that one is killed.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -548,15 +565,25 @@ void warmUp() {
             }
             return held;
         };
-        while (children.size() < kParallelImports && heldBytes() < kHeldAnswersBudget) {
+        // The file the program waits for always goes on: held answers are of later files, which
+        // cannot be sent before it, so holding it back for them would stall both for good.
+        const Job* const awaited = awaitedJob(jobs);
+        const auto mayGoOn = [&](const Job& next) {
+            return &next == awaited || heldBytes() < kHeldAnswersBudget;
+        };
+        while (children.size() < kParallelImports) {
+            const auto next = std::find_if(jobs.begin(), jobs.end(), waitsForChild);
+            if (next == jobs.end() || !mayGoOn(*next)) {
+                break;
+            }
             const size_t before = children.size();
             startChild(jobs, children);
             if (children.size() == before) {
-                break; // nothing left to start, or it could not be started
+                break; // it could not be started
             }
         }
         for (Child& child : children) {
-            if (child.waiting && heldBytes() < kHeldAnswersBudget) {
+            if (child.waiting && mayGoOn(*child.run[child.answered])) {
                 const char go = 'G';
                 child.waiting = false;
                 child.deadline = deadlineAfter(child.run[child.answered]->request.wallSeconds);
@@ -565,9 +592,7 @@ void warmUp() {
                 }
             }
         }
-        children.erase(std::remove_if(children.begin(), children.end(),
-                                      [](const Child& child) { return child.pid <= 0; }),
-                       children.end());
+        forgetEnded(children);
         while (!jobs.empty() && jobs.front().finished) {
             const IsolatedImport& result = jobs.front().result;
             const std::string& body = result.imported ? result.scene : result.error;
@@ -627,9 +652,7 @@ void warmUp() {
                 finishChild(child);
             }
         }
-        children.erase(std::remove_if(children.begin(), children.end(),
-                                      [](const Child& child) { return child.pid <= 0; }),
-                       children.end());
+        forgetEnded(children);
     }
 }
 
