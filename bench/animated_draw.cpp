@@ -2,8 +2,8 @@
 // and the mesh draws. The character is a chain of 20 bones, each animated with 50 keys of every
 // kind, about the size of the game's characters. Run under xvfb-run from the repository root.
 #include "HiddenGlContext.h"
-#include "model/AnimatedModel.h"
-#include "render/Shader.h"
+#include "model/animation/AnimatedModel.h"
+#include "render/shader/Shader.h"
 
 #include <GLFW/glfw3.h>
 #include <assimp/Exporter.hpp>

@@ -7,11 +7,11 @@
 #include "HiddenGlContext.h"
 #include "app/Game.h"
 #include "app/Level.h"
-#include "app/Soundtrack.h"
-#include "physics/Camera.h"
+#include "app/sound/Soundtrack.h"
 #include "physics/GameStatus.h"
 #include "physics/Physx.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 
 #include <GLFW/glfw3.h>
 #include <SDL2/SDL_mixer.h>

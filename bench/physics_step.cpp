@@ -2,10 +2,10 @@
 // boxes, the cub walking in a circle, the camera's clearance ray and every body pose read back.
 #include "HeldKeys.h"
 #include "model/Model.h"
-#include "physics/Camera.h"
 #include "physics/GameStatus.h"
 #include "physics/Physx.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>

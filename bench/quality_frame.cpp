@@ -7,9 +7,9 @@
 #include "HeadlessGame.h"
 #include "HiddenGlContext.h"
 #include "ReadmeViews.h"
-#include "physics/Camera.h"
-#include "physics/CapsuleController.h"
 #include "physics/Physx.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/CapsuleController.h"
 #include "render/QualityPreset.h"
 
 #include <GLFW/glfw3.h>

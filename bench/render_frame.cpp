@@ -3,12 +3,12 @@
 // program writes gl_FragDepth, and a nine-tap two-pass blur. Run from the repo root (it reads
 // Shader/), under Xvfb on a machine without a display.
 #include "HiddenGlContext.h"
-#include "physics/Camera.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 #include "render/BloomTargets.h"
 #include "render/Renderer.h"
-#include "render/Shader.h"
-#include "render/ShadowMap.h"
+#include "render/lighting/ShadowMap.h"
+#include "render/shader/Shader.h"
 
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The BMP reader of the GUI path: any file reads into a texture or is refused with its line.
 #include "FuzzSupport.h"
-#include "render/BitmapLoader.h"
+#include "render/overlay/BitmapLoader.h"
 
 #include <cstdint>
 #include <glad/gl.h>

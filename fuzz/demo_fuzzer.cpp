@@ -1,6 +1,6 @@
 // The demo reader: whatever the bytes, it refuses them with a reason or returns a demo that writes
 // back to the very same bytes, within its bound on memory.
-#include "app/DemoFile.h"
+#include "app/demo/DemoFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // run's memory limit (tools/fuzz.sh) ends the fuzzer if it is, and a texture that came through
 // larger than the rule allows is a finding of its own.
 #include "FuzzSupport.h"
-#include "model/TextureImage.h"
-#include "render/ImageBounds.h"
+#include "model/texture/TextureImage.h"
+#include "render/overlay/ImageBounds.h"
 
 #include <cstdint>
 #include <cstdlib>

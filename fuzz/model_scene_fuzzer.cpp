@@ -7,9 +7,9 @@
 // collision cooking then run on whatever came back: names repeated or naming no node, weights past
 // the vertices, NaN and infinite numbers.
 #include "FuzzSupport.h"
-#include "model/AnimatedModel.h"
 #include "model/Model.h"
 #include "model/SceneFiles.h"
+#include "model/animation/AnimatedModel.h"
 #include "physics/Physx.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The settings reader: whatever the file holds, the window and the renderer get values they can
 // use.
 #include "FuzzSupport.h"
-#include "app/InputState.h"
-#include "app/PlayerOptions.h"
-#include "app/Settings.h"
+#include "app/input/InputState.h"
+#include "app/options/PlayerOptions.h"
+#include "app/options/Settings.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The sectioned shader-file format: any text splits into stage sources without a fault, and the
 // texts it gives back hold nothing but lines of the input.
-#include "render/ShaderFile.h"
+#include "render/shader/ShaderFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,21 +1,21 @@
 // One frame of the game, in order: input, the cowboy's walk and physics, the rules, the shadow
 // pass, the lit scene into the bloom target, bloom into the window, then the outcome and sounds.
-#include "app/DemoSession.h"
 #include "app/FramebufferFit.h"
 #include "app/Game.h"
-#include "app/InputHandling.h"
 #include "app/Level.h"
 #include "app/LevelLayout.h"
-#include "physics/Camera.h"
+#include "app/demo/DemoSession.h"
+#include "app/input/InputHandling.h"
 #include "physics/GameStatus.h"
 #include "physics/KeyPoller.h"
 #include "physics/Physx.h"
-#include "physics/Player.h"
-#include "physics/StepClock.h"
-#include "physics/StepLoop.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
+#include "physics/step/StepClock.h"
+#include "physics/step/StepLoop.h"
 #include "render/FramebufferStatus.h"
-#include "render/Overlays.h"
 #include "render/PassTimer.h"
+#include "render/overlay/Overlays.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "app/FramebufferFit.h"
 
-#include "app/InputState.h"
-#include "app/Settings.h"
-#include "physics/Camera.h"
+#include "app/input/InputState.h"
+#include "app/options/Settings.h"
+#include "physics/camera/Camera.h"
 #include "render/BloomTargets.h"
 #include "render/Renderer.h"
-#include "render/ShadowMap.h"
+#include "render/lighting/ShadowMap.h"
 
 #include <algorithm>
 

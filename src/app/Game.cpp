@@ -1,19 +1,19 @@
 #include "app/Game.h"
 
-#include "app/DemoSession.h"
 #include "app/FrameCap.h"
-#include "app/FrameTimes.h"
-#include "app/GlfwKeyPoller.h"
 #include "app/Level.h"
-#include "app/MenuLayer.h"
-#include "app/PlayerOptions.h"
-#include "app/SettingsFile.h"
-#include "app/Timedemo.h"
 #include "app/Window.h"
-#include "physics/Camera.h"
+#include "app/demo/DemoSession.h"
+#include "app/demo/FrameTimes.h"
+#include "app/demo/Timedemo.h"
+#include "app/input/GlfwKeyPoller.h"
+#include "app/menu/MenuLayer.h"
+#include "app/options/PlayerOptions.h"
+#include "app/options/SettingsFile.h"
 #include "physics/GameStatus.h"
 #include "physics/Physx.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 
 #include <GLFW/glfw3.h>
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 // The game's state for the whole process and its run: window, cub, camera, physics, input and the
 // frame loop. Created once by main and never destroyed.
-#include "app/InputState.h"
-#include "app/Settings.h"
+#include "app/input/InputState.h"
+#include "app/options/Settings.h"
 #include "render/RenderLimits.h"
 
 #include <functional>

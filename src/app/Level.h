@@ -1,16 +1,16 @@
 #pragma once
 // Everything the run builds at set-up and the frame draws: the ten programs, the render targets,
 // every model with its placement, the sound players and the loop's own state.
-#include "app/GameRules.h"
-#include "app/Soundtrack.h"
-#include "model/AnimatedModel.h"
+#include "app/rules/GameRules.h"
+#include "app/sound/Soundtrack.h"
 #include "model/Model.h"
-#include "render/BitmapLoader.h"
+#include "model/animation/AnimatedModel.h"
 #include "render/BloomTargets.h"
-#include "render/GuiTexture.h"
 #include "render/Renderer.h"
-#include "render/Shader.h"
-#include "render/ShadowMap.h"
+#include "render/lighting/ShadowMap.h"
+#include "render/overlay/BitmapLoader.h"
+#include "render/overlay/GuiTexture.h"
+#include "render/shader/Shader.h"
 
 #include <array>
 #include <glm/mat4x4.hpp>

@@ -3,11 +3,11 @@
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "app/Window.h"
-#include "model/IsolatedImport.h"
-#include "physics/Camera.h"
+#include "model/import/IsolatedImport.h"
 #include "physics/GameStatus.h"
 #include "physics/Physx.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 
 #include <GLFW/glfw3.h>
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,14 +1,14 @@
 #include "app/Window.h"
 
 #include "app/Game.h"
-#include "app/GameMenu.h"
-#include "app/GlfwKeyPoller.h"
-#include "app/InputHandling.h"
-#include "app/KeyBindings.h"
-#include "app/KeyRouting.h"
-#include "app/MenuRenderer.h"
-#include "app/PadPoller.h"
-#include "app/StartupProblems.h"
+#include "app/input/GlfwKeyPoller.h"
+#include "app/input/InputHandling.h"
+#include "app/input/KeyBindings.h"
+#include "app/input/KeyRouting.h"
+#include "app/input/PadPoller.h"
+#include "app/menu/GameMenu.h"
+#include "app/menu/MenuRenderer.h"
+#include "app/options/StartupProblems.h"
 
 #include <GLFW/glfw3.h>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "app/DataLocation.h"
-#include "app/DemoCommand.h"
 #include "app/Game.h"
+#include "app/demo/DemoCommand.h"
+#include "app/options/DataLocation.h"
 
 #include <iostream>
 

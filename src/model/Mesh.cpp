@@ -1,7 +1,7 @@
 #include "model/Mesh.h"
 
-#include "model/TextureUnits.h"
-#include "render/Shader.h"
+#include "model/texture/TextureUnits.h"
+#include "render/shader/Shader.h"
 
 #include <cstddef>
 #include <glad/gl.h>

@@ -1,8 +1,8 @@
 #pragma once
 // One drawable piece of a static model: vertices, triangle indices and the material's textures,
 // uploaded once into a GL vertex array. Copies share the GL objects; nothing deletes them.
-#include "model/Texture.h"
 #include "model/Vertex.h"
+#include "model/texture/Texture.h"
 
 #include <cstdint>
 #include <glm/vec3.hpp>

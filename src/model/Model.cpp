@@ -1,12 +1,12 @@
 #include "model/Model.h"
 
-#include "model/MaterialTextures.h"
 #include "model/NodeWalk.h"
-#include "model/SceneImport.h"
 #include "model/TangentBasis.h"
-#include "model/TextureImage.h"
 #include "model/TriangleIndices.h"
-#include "render/Shader.h"
+#include "model/import/SceneImport.h"
+#include "model/texture/MaterialTextures.h"
+#include "model/texture/TextureImage.h"
+#include "render/shader/Shader.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>

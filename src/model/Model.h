@@ -3,7 +3,7 @@
 // scenery, the loose rocks and boxes, the food, the overlays and the collision-only geometry are
 // all Models.
 #include "model/Mesh.h"
-#include "model/Texture.h"
+#include "model/texture/Texture.h"
 
 #include <cstdint>
 #include <glm/mat4x4.hpp>

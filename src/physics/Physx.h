@@ -7,15 +7,15 @@
 // after each step the touching pairs are compared with the previous step's and the changes are
 // delivered, in a fixed order, to onContact (the cub meets a movable body) and onTrigger (an
 // object enters or leaves a trigger volume), which change life and outcome of the GameStatus.
-#include "physics/CapsuleController.h"
-#include "physics/Clock.h"
 #include "physics/ContactReports.h"
 #include "physics/Cooking.h"
 #include "physics/DebuggerLink.h"
 #include "physics/GameStatus.h"
 #include "physics/PhysicsActor.h"
 #include "physics/PhysicsScene.h"
-#include "physics/StepClock.h"
+#include "physics/player/CapsuleController.h"
+#include "physics/step/Clock.h"
+#include "physics/step/StepClock.h"
 
 #include <cstdint>
 #include <functional>

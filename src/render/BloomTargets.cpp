@@ -2,7 +2,7 @@
 
 #include "render/FramebufferStatus.h"
 #include "render/PassTimer.h"
-#include "render/Shader.h"
+#include "render/shader/Shader.h"
 
 #include <glad/gl.h>
 

@@ -1,9 +1,9 @@
 #include "render/Renderer.h"
 
 #include "model/Model.h"
-#include "physics/Camera.h"
-#include "render/Shader.h"
-#include "render/ShadowMap.h"
+#include "physics/camera/Camera.h"
+#include "render/lighting/ShadowMap.h"
+#include "render/shader/Shader.h"
 
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>

@@ -6,7 +6,7 @@
 //   setupBasic             basic (overlays, hazard markers, food)
 // isVisible tests a model's box against the camera's view volume of the current frame.
 #include "render/Frustum.h"
-#include "render/PointLight.h"
+#include "render/lighting/PointLight.h"
 
 #include <cstdint>
 #include <glm/mat4x4.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 // A gamepad for the input tests: connected or not, in whatever state the test sets.
-#include "app/PadPoller.h"
+#include "app/input/PadPoller.h"
 
 class FakePad : public PadPoller {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 // A window that records what the keys ask of it.
-#include "app/InputHandling.h"
+#include "app/input/InputHandling.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // Where the game looks for its data and its settings, on real folders: the working directory's data
 // first, then the source tree a build names beside its binary, then the data installed beside the
 // binary; the player's settings file before the data's.
-#include "app/DataLocation.h"
-#include "app/Settings.h"
+#include "app/options/DataLocation.h"
+#include "app/options/Settings.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The demo file: what the recorder writes reads back bit for bit, and every file this game did
 // not write whole is refused with a reason, never a crash or a runaway allocation.
-#include "app/DemoFile.h"
+#include "app/demo/DemoFile.h"
 #include "physics/KeyPoller.h"
-#include "physics/Player.h"
+#include "physics/player/Player.h"
 #include "support/TestUtil.h"
 
 #include <GLFW/glfw3.h>

@@ -2,14 +2,14 @@
 // the overlay's rolling window at frame rates from 20 to 2000, the timedemo's record and its file,
 // the command line that asks for it, and the overlay's key through the window's key route.
 #include "HeldKeys.h"
-#include "app/DemoCommand.h"
-#include "app/FrameTimeStats.h"
-#include "app/FrameTimeWindow.h"
-#include "app/InputHandling.h"
-#include "app/InputState.h"
-#include "app/KeyBindings.h"
-#include "app/KeyRouting.h"
-#include "app/Timedemo.h"
+#include "app/demo/DemoCommand.h"
+#include "app/demo/FrameTimeStats.h"
+#include "app/demo/FrameTimeWindow.h"
+#include "app/demo/Timedemo.h"
+#include "app/input/InputHandling.h"
+#include "app/input/InputState.h"
+#include "app/input/KeyBindings.h"
+#include "app/input/KeyRouting.h"
 #include "support/TestUtil.h"
 
 #include <GLFW/glfw3.h>

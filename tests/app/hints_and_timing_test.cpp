@@ -2,12 +2,12 @@
 // at every frame rate, the cap waits out exactly a frame's share, and the picture's size follows
 // the window within its limits.
 #include "HeldKeys.h"
-#include "app/FirstHints.h"
 #include "app/FrameCap.h"
 #include "app/FramebufferFit.h"
-#include "app/InputState.h"
-#include "app/KeyBindings.h"
-#include "app/Settings.h"
+#include "app/input/InputState.h"
+#include "app/input/KeyBindings.h"
+#include "app/options/Settings.h"
+#include "app/rules/FirstHints.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "HeldKeys.h"
 #include "RecordingWindow.h"
-#include "app/InputHandling.h"
-#include "app/InputState.h"
-#include "physics/Camera.h"
+#include "app/input/InputHandling.h"
+#include "app/input/InputState.h"
 #include "physics/GameStatus.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 
 #include <GLFW/glfw3.h>
 #include <functional>

@@ -1,5 +1,5 @@
 // What a change of life shows: the red flash, the life bar's trail and glow, frame-rate free.
-#include "app/LifeFeedback.h"
+#include "app/rules/LifeFeedback.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -4,13 +4,13 @@
 #include "FakePad.h"
 #include "HeldKeys.h"
 #include "RecordingWindow.h"
-#include "app/InputHandling.h"
-#include "app/InputState.h"
-#include "app/PadInput.h"
-#include "app/PadPoller.h"
-#include "physics/Camera.h"
+#include "app/input/InputHandling.h"
+#include "app/input/InputState.h"
+#include "app/input/PadInput.h"
+#include "app/input/PadPoller.h"
 #include "physics/GameStatus.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -3,14 +3,14 @@
 // cube is drawn again often enough at any frame rate, and
 // `[graphics] quality` is read from the settings file (with a warning for a word it does not know)
 // and written back by the menu's save.
-#include "app/InputState.h"
-#include "app/PlayerOptions.h"
-#include "app/Settings.h"
-#include "app/SettingsFile.h"
+#include "app/input/InputState.h"
+#include "app/options/PlayerOptions.h"
+#include "app/options/Settings.h"
+#include "app/options/SettingsFile.h"
 #include "render/BloomTargets.h"
 #include "render/QualityPreset.h"
-#include "render/ShadowMap.h"
-#include "render/ShadowRefresh.h"
+#include "render/lighting/ShadowMap.h"
+#include "render/lighting/ShadowRefresh.h"
 #include "support/TestUtil.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 // The frame loop's own rules on real sound players (SDL's dummy device) and the real sound files.
-#include "app/Cowboy.h"
-#include "app/GameRules.h"
-#include "app/InputState.h"
-#include "app/SnoreGuide.h"
-#include "app/Soundtrack.h"
-#include "physics/Camera.h"
+#include "app/input/InputState.h"
+#include "app/rules/Cowboy.h"
+#include "app/rules/GameRules.h"
+#include "app/rules/SnoreGuide.h"
+#include "app/sound/Soundtrack.h"
 #include "physics/GameStatus.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // The player's choices written to the settings file: a round trip through the game's own readers
 // keeps every choice and every line the game does not own; a save that fails at any step leaves
 // the old file whole and says why; hostile option values fall back with a warning.
-#include "app/InputState.h"
-#include "app/KeyNames.h"
-#include "app/PlayerOptions.h"
-#include "app/PlayerSettings.h"
-#include "app/Settings.h"
-#include "app/SettingsFile.h"
+#include "app/input/InputState.h"
+#include "app/input/KeyNames.h"
+#include "app/options/PlayerOptions.h"
+#include "app/options/PlayerSettings.h"
+#include "app/options/Settings.h"
+#include "app/options/SettingsFile.h"
 #include "support/TestUtil.h"
 
 #include <GLFW/glfw3.h>

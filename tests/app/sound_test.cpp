@@ -1,6 +1,6 @@
 // The sound players on SDL's real mixer: the disk driver writes what the device would have played,
 // so the tests can hear it.
-#include "app/SoundPlayer.h"
+#include "app/sound/SoundPlayer.h"
 #include "support/TestUtil.h"
 
 #include <SDL2/SDL.h>

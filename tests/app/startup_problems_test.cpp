@@ -1,6 +1,6 @@
 // The one line a start that cannot go on prints: every place searched for the data with what a
 // partly filled one lacks, and the display that could not be opened.
-#include "app/StartupProblems.h"
+#include "app/options/StartupProblems.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the level's floors agree with the fixed spawn, trigger and light positions.
 #include "skinned_pose.h"
 
-#include "app/Cowboy.h"
+#include "app/rules/Cowboy.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>

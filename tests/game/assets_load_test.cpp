@@ -2,8 +2,8 @@
 // nothing fails to import or to read a texture, and each character brings its skeleton and a
 // playable first animation.
 #include "LevelFiles.h"
-#include "model/AnimatedModel.h"
 #include "model/Model.h"
+#include "model/animation/AnimatedModel.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
 

@@ -4,9 +4,9 @@
 // player looks level or down.
 #include "assets/skinned_pose.h"
 #include "model/Model.h"
-#include "physics/Camera.h"
 #include "physics/Physx.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 #include "render/Renderer.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"

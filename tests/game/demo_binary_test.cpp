@@ -2,7 +2,7 @@
 // window replays with --play to the same hashes, and a file that is not a good demo is refused
 // with one line before any window opens.
 #include "GameProcess.h"
-#include "app/DemoFile.h"
+#include "app/demo/DemoFile.h"
 #include "support/TestUtil.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // Recorded demos on the real level: a run recorded at one frame rate replays at any other through
 // the same steps to the same hashes of the simulation's state, and a replay that goes another way
 // stops at the first hash that differs.
-#include "app/DemoSession.h"
-#include "physics/Camera.h"
+#include "app/demo/DemoSession.h"
 #include "physics/GameStatus.h"
+#include "physics/camera/Camera.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 

@@ -1,7 +1,7 @@
 // The real frame, drawn: every pass on the real level in a small window.
-#include "physics/Camera.h"
 #include "physics/GameStatus.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"

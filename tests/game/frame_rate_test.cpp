@@ -1,12 +1,12 @@
 // The real level through the game's own frame function at the frame rates players' machines run
 // it at, unthrottled: the cub must walk, jump, fall and push the same from 20 to 2000 frames per
 // second, and a hitch must not throw it.
-#include "app/Cowboy.h"
 #include "app/LevelLayout.h"
-#include "physics/Camera.h"
+#include "app/rules/Cowboy.h"
 #include "physics/Physx.h"
-#include "physics/Player.h"
-#include "physics/StepClock.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
+#include "physics/step/StepClock.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 

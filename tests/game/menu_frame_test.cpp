@@ -1,11 +1,11 @@
 // The menu drawn over the real frame: it shows readable text on a warm panel at 720p and 1080p,
 // it leaves the game's own frames exactly as they were before the menu existed, and the picture
 // follows the window's drawable size.
-#include "app/FrameTimeWindow.h"
-#include "app/GameMenu.h"
-#include "app/InputState.h"
-#include "app/MenuRenderer.h"
-#include "app/Settings.h"
+#include "app/demo/FrameTimeWindow.h"
+#include "app/input/InputState.h"
+#include "app/menu/GameMenu.h"
+#include "app/menu/MenuRenderer.h"
+#include "app/options/Settings.h"
 #include "physics/GameStatus.h"
 #include "render/PassTimer.h"
 #include "support/FramePixels.h"

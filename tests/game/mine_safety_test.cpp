@@ -1,9 +1,9 @@
 // The first minutes of play at several frame rates: walking straight on from the spawn point is
 // safe, and a crate or rock shoved against the mine's walls stays in the mine.
 #include "app/Game.h"
-#include "physics/Camera.h"
 #include "physics/Physx.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 

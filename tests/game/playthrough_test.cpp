@@ -1,9 +1,9 @@
 // Playing the real level as a player would: keys and mouse through the game's own handlers, real
 // physics, real models and sounds, frames on a fixed 60 Hz step.
 #include "app/LevelLayout.h"
-#include "physics/Camera.h"
 #include "physics/Physx.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 

@@ -3,7 +3,7 @@
 // frame; the frame limit stops it early; a demo whose hash differs still fails as in --play; and a
 // frame-times path that is not a regular file is refused in one line before any window opens.
 #include "GameProcess.h"
-#include "app/DemoFile.h"
+#include "app/demo/DemoFile.h"
 #include "support/TestUtil.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // A window size the GL context cannot render at: the level falls back to the default size, with
 // the settings' warning line, before its render targets could fail and leave the window black.
 #include "app/Level.h"
-#include "physics/Camera.h"
+#include "physics/camera/Camera.h"
 #include "render/RenderLimits.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"

@@ -1,5 +1,5 @@
 // Skinned characters imported from real files, posed and drawn in a real GL context.
-#include "model/AnimatedModel.h"
+#include "model/animation/AnimatedModel.h"
 #include "model/SceneFiles.h"
 #include "model/TestPrograms.h"
 #include "support/GlContext.h"

@@ -2,11 +2,11 @@
 // of a few changed bytes that declare far more data than any model holds, and files on which the
 // importer itself crashes or aborts. Every import runs in a child process; these tests show that
 // a good file comes back from it whole and that a bad one is refused while the game goes on.
-#include "model/AnimatedModel.h"
-#include "model/IsolatedImport.h"
 #include "model/Model.h"
-#include "model/SceneImport.h"
 #include "model/TestPrograms.h"
+#include "model/animation/AnimatedModel.h"
+#include "model/import/IsolatedImport.h"
+#include "model/import/SceneImport.h"
 #include "support/GlContext.h"
 
 #include <assimp/Exporter.hpp>

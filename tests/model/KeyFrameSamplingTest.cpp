@@ -1,4 +1,4 @@
-#include "model/KeyFrameSampling.h"
+#include "model/animation/KeyFrameSampling.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,7 +1,7 @@
 // Vertex layouts and sampler binding of static and skinned meshes, read back from real GL.
 #include "model/Mesh.h"
-#include "model/RiggedMesh.h"
 #include "model/TestPrograms.h"
+#include "model/animation/RiggedMesh.h"
 #include "support/GlContext.h"
 
 #include <functional>

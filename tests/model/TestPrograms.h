@@ -1,6 +1,6 @@
 #pragma once
 // Small GL programs for the model tests, built through the game's Shader from a scratch file.
-#include "render/Shader.h"
+#include "render/shader/Shader.h"
 #include "support/TestUtil.h"
 
 #include <sstream>

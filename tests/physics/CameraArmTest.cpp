@@ -1,7 +1,7 @@
 // The camera's arm against simple shapes: it hangs back against the view in the open, swings up
 // over the cub when a wall stands close, down under a low ceiling, round a post, rests on the
 // floor looking up, fades the cub only where no way is readable, and eases back by frame time.
-#include "physics/CameraArm.h"
+#include "physics/camera/CameraArm.h"
 
 #include <algorithm>
 #include <cmath>

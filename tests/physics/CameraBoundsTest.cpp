@@ -3,7 +3,7 @@
 // the bodies do not.
 #include "TestScene.h"
 
-#include "physics/CameraBounds.h"
+#include "physics/camera/CameraBounds.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>

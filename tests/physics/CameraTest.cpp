@@ -1,7 +1,7 @@
 // The following camera: its vectors, mouse and scroll limits, eye placement and overlays.
 #include "TestScene.h"
 
-#include "physics/Camera.h"
+#include "physics/camera/Camera.h"
 #include "render/Renderer.h"
 
 #include <GLFW/glfw3.h>

@@ -1,5 +1,5 @@
 // How frame time becomes whole physics steps and how far the drawn cub is blended between them.
-#include "physics/StepClock.h"
+#include "physics/step/StepClock.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

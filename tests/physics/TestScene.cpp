@@ -1,6 +1,6 @@
 #include "TestScene.h"
 
-#include "physics/StepLoop.h"
+#include "physics/step/StepLoop.h"
 #include "support/TestUtil.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "model/Model.h"
 #include "physics/GameStatus.h"
 #include "physics/Physx.h"
-#include "physics/Player.h"
+#include "physics/player/Player.h"
 
 // Appends an axis-aligned box (12 outward-wound triangles) to the mesh.
 void addBox(Mesh& mesh, const glm::vec3& min, const glm::vec3& max);

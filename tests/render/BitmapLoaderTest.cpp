@@ -1,5 +1,5 @@
 // The BMP reader behind the GUI image: real files written to a scratch folder.
-#include "render/BitmapLoader.h"
+#include "render/overlay/BitmapLoader.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
 

@@ -2,7 +2,7 @@
 #include "render/BloomTargets.h"
 #include "HiddenGlContext.h"
 #include "RenderFixtures.h"
-#include "render/Shader.h"
+#include "render/shader/Shader.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
 

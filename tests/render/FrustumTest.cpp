@@ -1,8 +1,8 @@
 // Culling boxes against the camera's view volume, and the camera projection it is built from.
 #include "render/Frustum.h"
 #include "model/Model.h"
-#include "physics/Camera.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 #include "render/Renderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,5 +1,5 @@
 // The size rule every image passes before it is decoded, for textures and the BMP reader alike.
-#include "render/ImageBounds.h"
+#include "render/overlay/ImageBounds.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // a model without a diffuse map.
 #include "RenderFixtures.h"
 #include "model/Model.h"
-#include "render/Shader.h"
-#include "render/ShadowMap.h"
+#include "render/lighting/ShadowMap.h"
+#include "render/shader/Shader.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
 

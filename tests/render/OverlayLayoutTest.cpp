@@ -1,5 +1,5 @@
 // Which overlays a frame shows, and where the two boards stand.
-#include "render/OverlayLayout.h"
+#include "render/overlay/OverlayLayout.h"
 
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>

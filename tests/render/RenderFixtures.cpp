@@ -1,6 +1,6 @@
 #include "RenderFixtures.h"
 
-#include "render/Shader.h"
+#include "render/shader/Shader.h"
 
 #include <glad/gl.h>
 #include <gtest/gtest.h>

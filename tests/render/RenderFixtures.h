@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "physics/Camera.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 #include "render/Renderer.h"
 
 class Shader;

@@ -1,12 +1,12 @@
 // The ten programs under Shader/ compile and link on the real context, and each set-up writes
 // every uniform the programs read.
 #include "RenderFixtures.h"
-#include "physics/Camera.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 #include "render/BloomTargets.h"
 #include "render/Renderer.h"
-#include "render/Shader.h"
-#include "render/ShadowMap.h"
+#include "render/lighting/ShadowMap.h"
+#include "render/shader/Shader.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
 

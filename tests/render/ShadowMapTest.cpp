@@ -1,7 +1,7 @@
 // The shadow cube map: its face matrices, its target, and the shadows it casts.
-#include "render/ShadowMap.h"
+#include "render/lighting/ShadowMap.h"
 #include "RenderFixtures.h"
-#include "render/Shader.h"
+#include "render/shader/Shader.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
 

@@ -1,5 +1,5 @@
-#include "render/Shader.h"
-#include "render/ShaderFile.h"
+#include "render/shader/Shader.h"
+#include "render/shader/ShaderFile.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
 

@@ -2,14 +2,14 @@
 // the faults they are there for. The game replaces no allocation function, so the address
 // sanitizer pairs every new with its delete; and tools/sanitize/lsan.supp lets no leak of an
 // imported scene through.
-#include "model/SceneImport.h"
+#include "model/import/SceneImport.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <string>
 #include <sanitizer/lsan_interface.h>
+#include <string>
 
 namespace {
 // Out of line, so that no register or live stack slot of the caller still holds the pointer when

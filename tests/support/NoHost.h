@@ -1,6 +1,6 @@
 #pragma once
 // A menu host that does nothing and saves nothing: for tests that drive the menu without a window.
-#include "app/GameMenu.h"
+#include "app/menu/GameMenu.h"
 
 #include <string>
 #include <utility>

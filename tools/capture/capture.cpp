@@ -7,11 +7,11 @@
 #include "HeadlessGame.h"
 #include "HiddenGlContext.h"
 #include "ReadmeViews.h"
-#include "app/GameMenu.h"
-#include "app/MenuRenderer.h"
+#include "app/menu/GameMenu.h"
+#include "app/menu/MenuRenderer.h"
 
-#include "physics/Camera.h"
 #include "physics/Physx.h"
+#include "physics/camera/Camera.h"
 
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>

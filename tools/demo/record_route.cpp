@@ -4,7 +4,7 @@
 //   SDL_AUDIODRIVER=dummy tools/with-xvfb.sh "-screen 0 640x480x24" build/oskra_record_route OUT
 #include "HeadlessGame.h"
 #include "HiddenGlContext.h"
-#include "app/DemoSession.h"
+#include "app/demo/DemoSession.h"
 
 #include <iostream>
 #include <sstream>

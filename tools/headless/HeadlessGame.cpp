@@ -1,9 +1,9 @@
 #include "HeadlessGame.h"
 
-#include "app/KeyRouting.h"
-#include "physics/Camera.h"
+#include "app/input/KeyRouting.h"
 #include "physics/Physx.h"
-#include "physics/Player.h"
+#include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 
 #include <GLFW/glfw3.h>
 #include <cmath>

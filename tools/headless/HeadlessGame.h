@@ -5,8 +5,8 @@
 // time, not the machine's speed. The tests play it, the capture tool photographs it.
 #include "HeldKeys.h"
 #include "app/Game.h"
-#include "app/InputHandling.h"
 #include "app/Level.h"
+#include "app/input/InputHandling.h"
 #include "physics/GameStatus.h"
 
 #include <glm/vec2.hpp>

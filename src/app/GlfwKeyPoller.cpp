@@ -1,7 +1,0 @@
-#include "app/GlfwKeyPoller.h"
-
-#include <GLFW/glfw3.h>
-
-bool GlfwKeyPoller::isPressed(int key) const {
-    return window_ != nullptr && glfwGetKey(window_, key) == GLFW_PRESS;
-}

@@ -1,0 +1,99 @@
+#pragma once
+// Recording and playing a demo on the fixed steps. Both run the physics side and the cub on the
+// steps' own clock (a step's time is its number times the step size), so jumps, hazard visits and
+// the cowboy's grace time fall on the same step in every run, whatever the frame rate.
+#include "app/demo/DemoFile.h"
+#include "physics/KeyPoller.h"
+#include "physics/step/StepInputs.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class btRigidBody;
+class Camera;
+class Physx;
+class Player;
+struct GameStatus;
+
+// What the simulation is: the cub, the movable bodies, the cowboy, life and outcome.
+struct DemoWorld {
+    Physx* physx = nullptr;
+    Player* player = nullptr;
+    Camera* camera = nullptr;
+    const std::vector<btRigidBody*>* bodies = nullptr;
+};
+
+uint64_t simulationHash(const DemoWorld& world);
+// Puts the physics side's and the cub's clocks on the steps.
+void useStepClock(const DemoWorld& world);
+
+// A demo being recorded or played, as the frame and the frame loop see it.
+class DemoRun : public StepInputs {
+public:
+    // At the start of a frame, given whether the player asked for a restart: whether the game
+    // restarts now. A recording notes it; a replay restarts where the recorded run did, only.
+    virtual bool restartNow(bool requested) = 0;
+    // After a frame: whether the run is over and the game should close.
+    virtual bool over(bool frozenOnOutcome) = 0;
+    // After the last frame, while the level still stands.
+    virtual void runEnds() {}
+};
+
+// The keys of one recorded step.
+class DemoKeys : public KeyPoller {
+public:
+    bool isPressed(int key) const override;
+    uint16_t mask = 0;
+};
+
+class DemoRecorder : public DemoRun {
+public:
+    explicit DemoRecorder(const DemoWorld& world);
+    StepInput beginStep(const KeyPoller& live, bool cubMoves) override;
+    void endStep() override;
+    bool restartNow(bool requested) override;
+    bool over(bool) override { return false; }
+    // Closes the demo: a last hash after the last step unless one is there already. The game
+    // closes it when its run ends, before the level (and its status) is gone.
+    void runEnds() override;
+    const DemoFile& finish();
+
+    DemoFile demo;
+
+private:
+    DemoWorld world_;
+    DemoKeys keys_;
+    bool restartPending_ = false;
+    bool playingBefore_ = true;
+    bool closed_ = false;
+};
+
+class DemoPlayer : public DemoRun {
+public:
+    DemoPlayer(const DemoWorld& world, DemoFile demo);
+    StepInput beginStep(const KeyPoller& live, bool cubMoves) override;
+    void endStep() override;
+    bool restartNow(bool) override { return restartDue(); }
+    bool over(bool frozenOnOutcome) override { return finished(frozenOnOutcome); }
+
+    // The next step restarts the game: the frame restarts it before its steps.
+    bool restartDue() const;
+    // Playback is over: every step played, a hash differed, or the game froze on an outcome with
+    // no restart to follow. `report` then holds the line that says how it went.
+    bool finished(bool frozenOnOutcome);
+    bool failed() const { return failed_; }
+    const std::string& report() const { return report_; }
+    size_t stepsPlayed() const { return next_; }
+    size_t checksPassed() const { return nextCheck_; }
+
+private:
+    DemoWorld world_;
+    DemoFile demo_;
+    DemoKeys keys_;
+    DemoKeys none_;
+    size_t next_ = 0;      // steps begun
+    size_t nextCheck_ = 0; // hashes compared
+    bool failed_ = false;
+    std::string report_;
+};

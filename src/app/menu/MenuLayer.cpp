@@ -1,0 +1,120 @@
+#include "app/menu/MenuLayer.h"
+
+#include "app/Game.h"
+#include "app/Level.h"
+#include "app/demo/FrameTimeWindow.h"
+#include "app/options/PlayerSettings.h"
+#include "app/options/Settings.h"
+
+#include <GLFW/glfw3.h>
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+// The real window: full screen and size through the window library, choices into the player's
+// own settings file.
+class GlfwMenuHost : public MenuHost {
+public:
+    explicit GlfwMenuHost(Game& game)
+        : game_(game),
+          target_(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {}
+
+    void requestClose() override { glfwSetWindowShouldClose(game_.window, GLFW_TRUE); }
+    void setFullscreen(bool fullscreen, int width, int height) override {
+        glfwSetWindowMonitor(game_.window, fullscreen ? glfwGetPrimaryMonitor() : nullptr, 0, 0,
+                             width, height, 0);
+    }
+    void setWindowSize(int width, int height) override {
+        if (game_.input.fullscreen) {
+            setFullscreen(true, width, height);
+        } else {
+            glfwSetWindowSize(game_.window, width, height);
+        }
+    }
+    std::vector<std::pair<int, int>> windowSizes() const override {
+        std::vector<std::pair<int, int>> sizes;
+        GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+        int count = 0;
+        const GLFWvidmode* modes =
+            monitor != nullptr ? glfwGetVideoModes(monitor, &count) : nullptr;
+        for (int i = 0; modes != nullptr && i < count; ++i) {
+            if (modes[i].width <= kMaxWindowSide && modes[i].height <= kMaxWindowSide) {
+                sizes.emplace_back(modes[i].width, modes[i].height);
+            }
+        }
+        std::sort(sizes.begin(), sizes.end());
+        sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+        return sizes;
+    }
+    std::string saveChoices() override {
+        return savePlayerChoices(target_, game_.settingsFile, game_.input, game_.settings,
+                                 std::cout);
+    }
+
+private:
+    Game& game_;
+    std::string target_;
+};
+} // namespace
+
+void applySoundShares(Soundtrack& sounds, const PlayerOptions& options) {
+    sounds.music.setMix(options.musicVolume);
+    sounds.snore.setMix(options.effectsVolume);
+    sounds.win.setMix(options.effectsVolume);
+    sounds.lose.setMix(options.effectsVolume);
+    sounds.cues.setMix(options.effectsVolume);
+}
+
+MenuLayer::MenuLayer(Game& game, Level& level)
+    : game_(game), level_(level), host_(std::make_unique<GlfwMenuHost>(game)),
+      menu_(game.input, game.settings, *host_) {
+    renderer_.init(game.window, std::cout);
+    game.input.menu = &menu_;
+}
+
+MenuLayer::~MenuLayer() {
+    shutDown();
+}
+
+void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime,
+                           const FrameTimeWindow* frameTimes) {
+    InputState& input = game_.input;
+    menu_.update();
+    const PlayerOptions& options = input.options;
+    if (options.musicVolume != music_ || options.effectsVolume != effects_) {
+        applySoundShares(level_.sounds, options);
+        music_ = options.musicVolume;
+        effects_ = options.effectsVolume;
+    }
+    const bool open = menu_.isOpen();
+    if (open != cursorForMenu_) {
+        cursorForMenu_ = open;
+        glfwSetInputMode(game_.window, GLFW_CURSOR,
+                         open || input.cursorFree ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_DISABLED);
+    }
+    if (!open) {
+        hints_.update(keys, deltaTime);
+    }
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(game_.window, &width, &height);
+    FrameTimeTable table;
+    if (frameTimes != nullptr) {
+        table = frameTimeTable(frameTimes->summary(), frameTimes->passes());
+    }
+    renderer_.draw(menu_, hintText(options.keys), hints_.opacity(options.hints), width, height,
+                   frameTimes != nullptr ? &table : nullptr);
+}
+
+void MenuLayer::afterEvents() {
+    menu_.handlePad(GlfwPadPoller());
+}
+
+void MenuLayer::shutDown() {
+    if (game_.input.menu == &menu_) {
+        menu_.saveIfChanged();
+        game_.input.menu = nullptr;
+        renderer_.shutDown();
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The menu around the running game: after each frame it brings the menu up to date, gives the
+// sound players their shares of the volume, frees the cursor while the menu is open, counts the
+// first-minute hints and draws them or the menu over the frame; after each poll of the window it
+// reads the pad for the menu; at the end it writes choices not yet saved.
+#include "app/menu/GameMenu.h"
+#include "app/menu/MenuRenderer.h"
+#include "app/rules/FirstHints.h"
+
+#include <memory>
+
+class FrameTimeWindow;
+struct Game;
+struct Level;
+struct PlayerOptions;
+struct Soundtrack;
+
+// The music plays at its share of the master volume, the snore and the jingles at theirs.
+void applySoundShares(Soundtrack& sounds, const PlayerOptions& options);
+
+class MenuLayer {
+public:
+    MenuLayer(Game& game, Level& level);
+    ~MenuLayer();
+
+    // With frame times, the overlay shows them too.
+    void afterFrame(const KeyPoller& keys, float deltaTime,
+                    const FrameTimeWindow* frameTimes = nullptr);
+    void afterEvents();
+    void shutDown();
+
+private:
+    Game& game_;
+    Level& level_;
+    std::unique_ptr<MenuHost> host_;
+    GameMenu menu_;
+    MenuRenderer renderer_;
+    FirstHints hints_;
+    bool cursorForMenu_ = false;
+    float music_ = -1.0f;
+    float effects_ = -1.0f;
+};

@@ -1,0 +1,166 @@
+#include "app/options/PlayerOptions.h"
+
+#include "app/input/InputState.h"
+#include "app/input/KeyNames.h"
+#include "app/options/Settings.h"
+#include "app/options/SettingsFile.h"
+
+#include <GLFW/glfw3.h>
+#include <INIReader.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+namespace {
+void warn(std::ostream& out, const char* section, const char* key, const std::string& value,
+          const std::string& fallback) {
+    out << "WARNING: [" << section << "] " << key << " = " << value << " cannot be used! Using "
+        << fallback << " instead." << std::endl;
+}
+
+std::string number(float value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// A float in [low, high] when the key is there; otherwise the value stays, with a warning for a
+// value that cannot be used.
+void readRange(const INIReader& ini, const char* section, const char* key, float low, float high,
+               float& value, std::ostream& out) {
+    if (!ini.HasValue(section, key)) {
+        return;
+    }
+    const std::string text = ini.Get(section, key, "");
+    char* end = nullptr;
+    const float read = std::strtof(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(read) || read < low || read > high) {
+        warn(out, section, key, text, number(value));
+        return;
+    }
+    value = read;
+}
+
+void readBool(const INIReader& ini, const char* section, const char* key, bool& value,
+              std::ostream& out) {
+    if (!ini.HasValue(section, key)) {
+        return;
+    }
+    const bool unset = ini.GetBoolean(section, key, false);
+    const bool set = ini.GetBoolean(section, key, true);
+    if (unset != set) { // neither a true nor a false word
+        warn(out, section, key, ini.Get(section, key, ""), value ? "true" : "false");
+        return;
+    }
+    value = set;
+}
+
+// Every action's key from [keys]. An unknown or fixed key, or one that two actions would share,
+// gives way to the action's default key.
+void readKeys(const INIReader& ini, KeyBindings& bindings, std::ostream& out) {
+    std::array<int, kKeyActionCount> wanted{};
+    std::array<bool, kKeyActionCount> fromFile{};
+    for (int i = 0; i < kKeyActionCount; ++i) {
+        const KeyActionInfo& info = keyActionInfo(static_cast<KeyAction>(i));
+        wanted[i] = info.defaultKey;
+        if (!ini.HasValue("keys", info.fileName)) {
+            continue;
+        }
+        const std::string name = ini.Get("keys", info.fileName, "");
+        const int key = keyFromFileName(name);
+        if (key < 0 || isReservedKey(key) ||
+            (key == GLFW_KEY_ESCAPE) != (info.defaultKey == GLFW_KEY_ESCAPE)) {
+            warn(out, "keys", info.fileName, name, keyFileName(info.defaultKey));
+            continue;
+        }
+        wanted[i] = key;
+        fromFile[i] = true;
+    }
+    for (bool shared = true; shared;) {
+        shared = false;
+        for (int i = 0; i < kKeyActionCount && !shared; ++i) {
+            for (int j = i + 1; j < kKeyActionCount && !shared; ++j) {
+                if (wanted[i] != wanted[j]) {
+                    continue;
+                }
+                // Each round takes one key from the file back, so this ends.
+                const int k = fromFile[j] ? j : i;
+                const KeyActionInfo& info = keyActionInfo(static_cast<KeyAction>(k));
+                warn(out, "keys", info.fileName, keyFileName(wanted[k]),
+                     keyFileName(info.defaultKey));
+                wanted[k] = info.defaultKey;
+                fromFile[k] = false;
+                shared = true;
+            }
+        }
+    }
+    bindings.assign(wanted);
+}
+
+const char* word(bool value) {
+    return value ? "true" : "false";
+}
+} // namespace
+
+void readPlayerOptions(const std::string& iniText, InputState& input, std::ostream& out) {
+    const INIReader ini(iniText.data(), iniText.size());
+    PlayerOptions& o = input.options;
+    readRange(ini, "sound", "master_volume", 0.0f, 1.0f, input.volume, out);
+    readRange(ini, "sound", "music_volume", 0.0f, 1.0f, o.musicVolume, out);
+    readRange(ini, "sound", "effects_volume", 0.0f, 1.0f, o.effectsVolume, out);
+    readBool(ini, "sound", "mute", input.muted, out);
+
+    readRange(ini, "controls", "mouse_sensitivity", kMinMouseSensitivity, kMaxMouseSensitivity,
+              o.mouseSensitivity, out);
+    readBool(ini, "controls", "invert_mouse_y", o.invertMouseY, out);
+    readBool(ini, "controls", "invert_pad_y", o.pad.invertY, out);
+    readRange(ini, "controls", "pad_look_speed", kMinPadLookRate, kMaxPadLookRate, o.pad.lookRate,
+              out);
+    readRange(ini, "controls", "pad_dead_zone", kMinDeadZoneScale, kMaxDeadZoneScale,
+              o.pad.deadZoneScale, out);
+    readBool(ini, "controls", "hints", o.hints, out);
+
+    readKeys(ini, o.keys, out);
+
+    readBool(ini, "window", "vsync", input.vsync, out);
+    if (ini.HasValue("window", "frame_cap")) {
+        const long cap = ini.GetInteger("window", "frame_cap", -1);
+        if (std::find(std::begin(kFrameCaps), std::end(kFrameCaps), cap) == std::end(kFrameCaps)) {
+            warn(out, "window", "frame_cap", ini.Get("window", "frame_cap", ""),
+                 std::to_string(o.frameCap));
+        } else {
+            o.frameCap = static_cast<int>(cap);
+        }
+    }
+}
+
+void writePlayerChoices(SettingsFile& file, const InputState& input, const Settings& settings) {
+    const PlayerOptions& o = input.options;
+    file.set("window", "width", std::to_string(settings.width));
+    file.set("window", "height", std::to_string(settings.height));
+    file.set("window", "fullscreen", word(input.fullscreen));
+    file.set("window", "vsync", word(input.vsync));
+    file.set("window", "frame_cap", std::to_string(o.frameCap));
+    file.set("shader", "brightness", number(settings.brightness.x));
+    file.set("shader", "normalMap", word(settings.normalMap));
+    file.set("shader", "shadow", word(settings.shadow));
+    file.set("graphics", "quality", qualityName(settings.quality));
+    file.set("sound", "master_volume", number(input.volume));
+    file.set("sound", "music_volume", number(o.musicVolume));
+    file.set("sound", "effects_volume", number(o.effectsVolume));
+    file.set("sound", "mute", word(input.muted));
+    file.set("controls", "mouse_sensitivity", number(o.mouseSensitivity));
+    file.set("controls", "invert_mouse_y", word(o.invertMouseY));
+    file.set("controls", "invert_pad_y", word(o.pad.invertY));
+    file.set("controls", "pad_look_speed", number(o.pad.lookRate));
+    file.set("controls", "pad_dead_zone", number(o.pad.deadZoneScale));
+    file.set("controls", "hints", word(o.hints));
+    for (int i = 0; i < kKeyActionCount; ++i) {
+        const KeyAction action = static_cast<KeyAction>(i);
+        file.set("keys", keyActionInfo(action).fileName, keyFileName(o.keys.keyFor(action)));
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The choices the options menu offers beyond the start-up settings: sound levels, mouse and pad
+// feel, the keys, the frame-rate cap and the first-minute hints. Every default leaves the game
+// exactly as it plays without them. The window size, full screen, brightness, shadows and normal
+// mapping stay in Settings; master volume, mute and vertical sync are the InputState's own.
+#include "app/input/KeyBindings.h"
+#include "app/input/PadInput.h"
+
+#include <iosfwd>
+#include <string>
+
+struct InputState;
+struct Settings;
+class SettingsFile;
+
+struct PlayerOptions {
+    float musicVolume = 1.0f;      // share of the master volume for the music
+    float effectsVolume = 1.0f;    // for the snore and the jingles
+    float mouseSensitivity = 1.0f; // times the camera's own degrees per pixel
+    bool invertMouseY = false;
+    PadTuning pad;
+    KeyBindings keys;
+    int frameCap = 0; // frames per second at most; 0: as fast as it goes
+    bool hints = true;
+};
+
+// The ranges the menu offers and the file may hold.
+inline constexpr float kMinMouseSensitivity = 0.25f;
+inline constexpr float kMaxMouseSensitivity = 4.0f;
+inline constexpr float kMinPadLookRate = 30.0f;
+inline constexpr float kMaxPadLookRate = 360.0f;
+inline constexpr float kMinDeadZoneScale = 0.5f;
+inline constexpr float kMaxDeadZoneScale = 2.5f;
+inline constexpr float kMaxBrightness = 1.0f;
+inline constexpr int kFrameCaps[] = {0, 30, 60, 120, 144, 240};
+
+// Reads the options (and the master volume, mute and vertical sync) from a settings file's text
+// into `input`. A value out of range or unreadable keeps its default with one warning line, as the
+// start-up settings do; an unknown key name for an action keeps that action's default key, and so
+// does a key another action already has.
+void readPlayerOptions(const std::string& iniText, InputState& input, std::ostream& out);
+
+// Puts every choice the menu offers into the file, leaving its other lines as they are.
+void writePlayerChoices(SettingsFile& file, const InputState& input, const Settings& settings);
