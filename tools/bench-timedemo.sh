@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs the timedemo of the shipped route for each quality preset at three window sizes under a
-# virtual X server, and writes the figures as a table into the README between its timedemo
+# virtual X server, and writes the figures as a table into docs/demos.md between its timedemo
 # markers. Builds the game first when needed.
 #   tools/bench-timedemo.sh            # all presets and sizes (about 20 minutes in software GL)
 #   BENCH_PRESETS="design" BENCH_SIZES="640x360" tools/bench-timedemo.sh
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 presets=${BENCH_PRESETS:-"design high medium low"}
 sizes=${BENCH_SIZES:-"640x360 1280x720 1600x900"}
 demo=Assets/demos/route.demo
-readme=${BENCH_README:-README.md}
+readme=${BENCH_TABLE_FILE:-docs/demos.md}
 begin='<!-- timedemo-table:begin -->'
 end='<!-- timedemo-table:end -->'
 

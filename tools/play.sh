@@ -1,10 +1,11 @@
 #!/bin/sh
-# Builds Oskra and starts it from the repo root (the game reads its data from there).
+# Builds the game alone (not the tests, benchmarks or tools: tools/test.sh builds those) and starts
+# it from the repo root (the game reads its data from there).
 # With a display the game opens its window and runs until you quit. Without one it runs on a
 # virtual X server for a few frames, saves a screenshot of the window and quits with Escape.
 set -eu
 cd "$(dirname "$0")/.."
-./tools/build.sh
+BUILD_TARGETS=oskra ./tools/build.sh
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec ./build/oskra
