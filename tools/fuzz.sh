@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each one named for a time.
 #   tools/fuzz.sh SECONDS [TARGET...]   TARGET: shader_file bmp settings model_scene image demo
 #                                       (default: all)
+#   tools/fuzz.sh --build-only [TARGET...]   builds them and stops
 # Seeds come from fuzz/corpus/TARGET; new inputs go to a scratch corpus, crashes to
 # build-fuzz/artifacts/. Fails on the first target that finds a fault.
 set -eu
@@ -16,6 +17,7 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=cl
 for target in "$@"; do
     cmake --build build-fuzz -j"$(nproc)" --target "fuzz_$target"
 done
+[ "$seconds" != "--build-only" ] || exit 0
 mkdir -p build-fuzz/artifacts
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitize/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

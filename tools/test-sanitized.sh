@@ -1,11 +1,12 @@
 #!/bin/sh
 # Builds Oskra with the address and undefined-behaviour sanitizers into build-asan/ and runs every
 # test there. Any sanitizer report fails its test; tools/sanitize/lsan.supp names the only leaks
-# that are let through.
+# that are let through. With --build-only it builds and stops (CI builds ahead while other steps run).
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR=build-asan CMAKE_ARGS="-DOSKRA_SANITIZE=ON -DOSKRA_BUILD_BENCHMARKS=OFF ${CMAKE_ARGS:-}" \
     ./tools/build.sh
+[ "${1:-}" != "--build-only" ] || exit 0
 # Every program the tests start keeps the GL driver loaded until it exits (see
 # tools/sanitize/keep-gl-driver.c); the preloaded helper comes before the sanitizer's runtime.
 export LD_PRELOAD="$PWD/build-asan/liboskra_keep_gl_driver.so"
