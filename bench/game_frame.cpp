@@ -102,8 +102,8 @@ double processAgeMs() {
     return (uptime - static_cast<double>(startTicks) / sysconf(_SC_CLK_TCK)) * 1000.0;
 }
 
-double residentMegabytes(const std::string& key) {
-    std::ifstream status("/proc/self/status");
+double residentMegabytes(const std::string& key, const std::string& process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind(key + ":", 0) == 0) {
@@ -111,6 +111,17 @@ double residentMegabytes(const std::string& key) {
         }
     }
     return -1.0;
+}
+
+// What the processes the game left running after set-up (its model importers) hold resident.
+double childrenResidentMegabytes() {
+    std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    double total = 0.0;
+    long pid = 0;
+    while (children >> pid) {
+        total += std::max(0.0, residentMegabytes("VmRSS", std::to_string(pid)));
+    }
+    return total;
 }
 
 // What start-up measured, kept for the benchmarks that report it.
@@ -122,6 +133,7 @@ struct StartUp {
     double rawCpuMs = 0.0;
     double residentMb = 0.0;
     double peakResidentMb = 0.0;
+    double childrenResidentMb = 0.0; // the processes still running after set-up
     double importModelsMs = 0.0;
     double decodeTexturesMs = 0.0;
     double decodeSoundsMs = 0.0;
@@ -248,6 +260,7 @@ void BM_ResidentMemoryAfterSetUp(benchmark::State& state, const StartUp* s) {
     }
     state.counters["VmRSS_MB"] = s->residentMb;
     state.counters["VmHWM_MB"] = s->peakResidentMb;
+    state.counters["children_VmRSS_MB"] = s->childrenResidentMb;
     state.SetLabel("goal VmRSS < 400 MB");
 }
 
@@ -314,6 +327,7 @@ int main(int argc, char** argv) {
     std::cout.rdbuf(terminal);
     startUp.residentMb = residentMegabytes("VmRSS");
     startUp.peakResidentMb = residentMegabytes("VmHWM");
+    startUp.childrenResidentMb = childrenResidentMegabytes();
 
     timeRawImport(filesFromLoadLines(console.str()), startUp);
 
