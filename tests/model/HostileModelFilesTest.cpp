@@ -3,6 +3,7 @@
 // importer itself crashes or aborts. Every import runs in a child process; these tests show that
 // a good file comes back from it whole and that a bad one is refused while the game goes on.
 #include "model/Model.h"
+#include "model/SceneFiles.h"
 #include "model/TestPrograms.h"
 #include "model/animation/AnimatedModel.h"
 #include "model/import/IsolatedImport.h"
@@ -390,22 +391,7 @@ TEST(IsolatedImport, FilesNamedAheadComeBackAsTheirOwnWhateverTheOrderAskedIn) {
 // wait in its pipe, in order, each read straight into the one buffer the program keeps of it.
 TEST(IsolatedImport, AnswersHeldForLaterFilesNeverHoldBackTheFileTheProgramWaitsFor) {
     ScratchDir dir;
-    std::ostringstream grid; // a flat grid of 300 x 300 quads
-    const int n = 300;
-    for (int i = 0; i <= n; ++i) {
-        for (int j = 0; j <= n; ++j) {
-            grid << "v " << i << ' ' << j << ' ' << (i * j) % 7 << "\nvt " << float(i) / n << ' '
-                 << float(j) / n << '\n';
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const int a = i * (n + 1) + j + 1, b = a + 1, c = a + n + 1, d = c + 1;
-            grid << "f " << a << '/' << a << ' ' << b << '/' << b << ' ' << d << '/' << d << ' '
-                 << c << '/' << c << '\n';
-        }
-    }
-    const IsolatedImport made = importInChild(dir.write("grid.obj", grid.str()), 0x80002B);
+    const IsolatedImport made = importInChild(dir.write("grid.obj", quadGridObj(300)), 0x80002B);
     ASSERT_TRUE(made.imported) << made.error;
     // Answers far larger than any of the level's.
     ASSERT_GT(made.scene.size(), (size_t(64) << 20) / 3);

@@ -3,6 +3,7 @@
 // file's name asks: what a helper taken over by a hostile model file would try. Each act fails or
 // ends the helper, and the game refuses the file with its usual line.
 #include "model/import/ImportSeal.h"
+#include "model/SceneFiles.h"
 #include "model/import/IsolatedImport.h"
 #include "model/import/SceneImport.h"
 #include "support/TestUtil.h"
@@ -210,21 +211,6 @@ TEST(ImportSeal, EveryForbiddenActFailsOrEndsTheHelperAndTheFileIsRefused) {
 // Each limit of a file stops what only it can stop, so removing one fails its row.
 TEST(ImportSeal, EachLimitOfAFileStopsItsOwnKindOfRunaway) {
     ScratchDir dir;
-    std::ostringstream grid; // 250 x 250 quads: a few hundred megabytes to import
-    const int n = 250;
-    for (int i = 0; i <= n; ++i) {
-        for (int j = 0; j <= n; ++j) {
-            grid << "v " << i << ' ' << j << ' ' << (i * j) % 7 << "\nvt " << float(i) / n << ' '
-                 << float(j) / n << '\n';
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const int a = i * (n + 1) + j + 1, b = a + 1, c = a + n + 1, d = c + 1;
-            grid << "f " << a << '/' << a << ' ' << b << '/' << b << ' ' << d << '/' << d << ' '
-                 << c << '/' << c << '\n';
-        }
-    }
     const std::string board = readFile("Models/GUI/gameOver.obj");
     ImportLimits tight;
     tight.memoryBytes = std::uint64_t(48) << 20;
@@ -240,7 +226,7 @@ TEST(ImportSeal, EachLimitOfAFileStopsItsOwnKindOfRunaway) {
         std::string refusal;
     };
     const Row rows[] = {
-        {"address space", dir.write("grid.obj", grid.str()), tight, kImportTooLarge},
+        {"address space", dir.write("grid.obj", quadGridObj(250)), tight, kImportTooLarge},
         {"processor time", dir.write("seal-trial/spin.obj", board), oneCpuSecond,
          "the import took more than 1 s of processor time"},
         // The helper stopped its own clock: the game's clock ends it.

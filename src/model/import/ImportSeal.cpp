@@ -12,14 +12,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OSKRA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OSKRA_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 // Landlock's file-system rights by the first ABI that knows them; Debian 12's headers stop at 2.
 constexpr std::uint64_t kFsRightsOfAbi[] = {

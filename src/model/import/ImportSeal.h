@@ -8,6 +8,16 @@
 #include <string>
 #include <vector>
 
+// The sanitizer's shadow memory takes terabytes of address space: its builds bound a helper's
+// memory through the sanitizer's allocator instead of an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define OSKRA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OSKRA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 struct SealSupport {
     bool seccomp = false;
     bool landlock = false;

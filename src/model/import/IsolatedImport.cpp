@@ -2,7 +2,6 @@
 
 #include "model/DataFile.h"
 #include "model/import/ImportHelper.h"
-#include "model/import/ImportSeal.h"
 #include "model/import/ImportWire.h"
 
 #include <algorithm>
@@ -10,22 +9,11 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
-#include <iostream>
 #include <mutex>
-#include <spawn.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define OSKRA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OSKRA_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -76,99 +64,15 @@ std::string currentDirectory() {
     return ::getcwd(cwd.data(), cwd.size()) != nullptr ? cwd.data() : ".";
 }
 
-void warnAboutAMissingSealOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const SealSupport support = sealSupport();
-        if (!support.seccomp) {
-            std::cout << "WARNING: this kernel offers no seccomp filter: model files are imported "
-                         "without one"
-                      << std::endl;
-        }
-        if (!support.landlock) {
-            std::cout << "WARNING: this kernel offers no Landlock: model imports may read files "
-                         "outside their models' folders"
-                      << std::endl;
-        }
-    });
-}
-
-// Nothing of the game's environment (LD_PRELOAD above all) reaches a helper.
-std::vector<std::string> helperEnvironment(const ImportLimits& limits) {
-    // The OBJ reader fills a fresh 16 MiB buffer before it reads a byte: on huge pages that is a
-    // few page faults instead of four thousand.
-    std::vector<std::string> env = {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"};
-#if defined(OSKRA_ADDRESS_SANITIZER)
-    // No single block of the import may pass the bound, and a helper ends without freeing what
-    // its last file left. A helper that faults inside the importer dies by its signal as in the
-    // plain build, so the file is refused naming it.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0:max_allocation_size_mb=" +
-                  std::to_string(limits.memoryBytes >> 20) +
-                  ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0");
-    if (const char* undefined = std::getenv("UBSAN_OPTIONS")) {
-        env.push_back(std::string("UBSAN_OPTIONS=") + undefined);
-    }
-#else
-    (void)limits;
-#endif
-    return env;
-}
-
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (std::string& s : strings) {
-        pointers.push_back(s.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // Starts a helper for the helper's files, from the front.
 bool start(Helper& helper) {
-    warnAboutAMissingSealOnce();
-    int ends[2] = {-1, -1};
-    if (helper.files.empty() || ::pipe2(ends, O_CLOEXEC) != 0) {
-        return false;
-    }
-    // A scene comes back in fewer, larger reads.
-    ::fcntl(ends[0], F_SETPIPE_SZ, 1 << 20);
     std::vector<HelperFile> files;
     for (const Pending& file : helper.files) {
         files.push_back({file.path, file.flags});
     }
-    const ImportLimits& limits = helper.files.front().limits;
-    std::vector<std::string> arguments = helperArguments(::getpid(), limits, files);
-    std::vector<std::string> environment = helperEnvironment(limits);
-    // Standard error stays the game's, so an importer's own complaint (an assertion text, a
-    // sanitizer report) is still seen; every other descriptor but the answer pipe is closed.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], kAnswerFd);
-    posix_spawn_file_actions_addclosefrom_np(&actions, kAnswerFd + 1);
-    // Signals the game ignores or blocks are the helper's defaults again.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes,
-                                      pointersTo(arguments).data(), pointersTo(environment).data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    if (spawned != 0 || pid <= 0) {
-        ::close(ends[0]);
+    if (files.empty() || !startHelper(files, helper.files.front().limits, helper.pid, helper.fd)) {
         return false;
     }
-    helper.pid = pid;
-    helper.fd = ends[0];
     helper.fresh = true;
     return true;
 }
