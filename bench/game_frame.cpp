@@ -8,6 +8,8 @@
 #include "app/Game.h"
 #include "app/Level.h"
 #include "app/sound/Soundtrack.h"
+#include "model/import/IsolatedImport.h"
+#include "model/import/SceneImport.h"
 #include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/camera/Camera.h"
@@ -15,6 +17,7 @@
 
 #include <GLFW/glfw3.h>
 #include <SDL2/SDL_mixer.h>
+#include <algorithm>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -234,6 +237,55 @@ void timeRawImport(const LoadedFiles& files, StartUp& result) {
     result.rawCpuMs = processCpuMs() - cpuStart;
 }
 
+// The level's model files imported as the game does (two sealed helpers, the scenes read back
+// from their answers) and in this process, alternately, three times each: the medians.
+struct ImportPaths {
+    double helpersMs = 0.0;
+    double inProcessMs = 0.0;
+};
+
+ImportPaths timeImportPaths(const LoadedFiles& files) {
+    std::vector<PlannedImport> plan;
+    for (const std::string& path : files.staticModels) {
+        plan.push_back({path, kStaticImportFlags});
+    }
+    for (const std::string& path : files.characters) {
+        plan.push_back({path, kSkinnedImportFlags});
+    }
+    std::vector<double> helpers;
+    std::vector<double> inProcess;
+    std::ostringstream quiet;
+    std::streambuf* terminal = std::cout.rdbuf(quiet.rdbuf());
+    for (int round = 0; round < 3; ++round) {
+        SteadyClock::time_point start = SteadyClock::now();
+        importAhead(plan);
+        for (const PlannedImport& file : plan) {
+            Assimp::Importer importer;
+            importScene(importer, file.path, file.flags);
+        }
+        helpers.push_back(millisecondsSince(start));
+        start = SteadyClock::now();
+        for (const PlannedImport& file : plan) {
+            Assimp::Importer importer;
+            importer.ReadFile(file.path, file.flags);
+        }
+        inProcess.push_back(millisecondsSince(start));
+    }
+    std::cout.rdbuf(terminal);
+    std::sort(helpers.begin(), helpers.end());
+    std::sort(inProcess.begin(), inProcess.end());
+    return {helpers[1], inProcess[1]};
+}
+
+void BM_ModelImportThroughHelpers(benchmark::State& state, const ImportPaths* paths) {
+    for (auto _ : state) {
+        state.SetIterationTime(paths->helpersMs / 1000.0);
+    }
+    state.counters["helpers_ms"] = paths->helpersMs;
+    state.counters["in_process_ms"] = paths->inProcessMs;
+    state.counters["ratio"] = paths->helpersMs / paths->inProcessMs;
+}
+
 void BM_StartUpAgainstRawImport(benchmark::State& state, const StartUp* s) {
     for (auto _ : state) {
         state.SetIterationTime(s->setUpMs / 1000.0);
@@ -329,7 +381,9 @@ int main(int argc, char** argv) {
     startUp.peakResidentMb = residentMegabytes("VmHWM");
     startUp.childrenResidentMb = childrenResidentMegabytes();
 
-    timeRawImport(filesFromLoadLines(console.str()), startUp);
+    const LoadedFiles loaded = filesFromLoadLines(console.str());
+    timeRawImport(loaded, startUp);
+    const ImportPaths importPaths = timeImportPaths(loaded);
 
     // Frames run on game time, so trigger windows and jumps see 60 frames a second.
     game->physx->clock = [game] { return 1.0f + game->lastFrame; };
@@ -341,6 +395,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ResidentMemoryAfterSetUp", BM_ResidentMemoryAfterSetUp, &startUp)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("ModelImportThroughHelpers", BM_ModelImportThroughHelpers,
+                                 &importPaths)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     for (const bool cameraSweep : {true, false}) {
         benchmark::RegisterBenchmark(cameraSweep ? "SimulatedFrame"
                                                  : "SimulatedFrameWithoutCameraSweep",
