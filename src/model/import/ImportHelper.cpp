@@ -226,8 +226,8 @@ std::vector<std::string> helperEnvironment(const ImportLimits& limits) {
 #if defined(OSKRA_ADDRESS_SANITIZER)
     // No single block of the import may pass the bound, and a helper ends without freeing what
     // its last file left. A helper that faults inside the importer dies by its signal as in the
-    // plain build, so the file is refused naming it.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0:max_allocation_size_mb=" +
+    // plain build, so the file is refused naming it. A sealed helper cannot start the symbolizer.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0:symbolize=0:max_allocation_size_mb=" +
                   std::to_string(limits.memoryBytes >> 20) +
                   ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0");
     if (const char* undefined = std::getenv("UBSAN_OPTIONS")) {
