@@ -85,6 +85,12 @@ bool filterSystemCalls() {
     for (const int call : allowed) {
         built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
     }
+#if defined(OSKRA_ADDRESS_SANITIZER)
+    // The sanitizers probe whether memory is readable by writing it into a pipe of their own.
+    for (const int call : {SCMP_SYS(pipe), SCMP_SYS(pipe2)}) {
+        built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
+    }
+#endif
     const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
     built = built &&
             seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
@@ -92,16 +98,15 @@ bool filterSystemCalls() {
             seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1,
                              SCMP_A1(SCMP_CMP_MASKED_EQ, writing, O_RDONLY)) == 0;
     const auto self = static_cast<scmp_datum_t>(::getpid());
+    const scmp_arg_cmp isSelf{0, SCMP_CMP_EQ, self, 0};
+    const scmp_arg_cmp isZero{0, SCMP_CMP_EQ, 0, 0};
     for (const int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(tkill)}) {
-        built = built &&
-                seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, self)) == 0;
+        built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, isSelf) == 0;
     }
     // prlimit64 names a process: only this one's own limits.
     built = built &&
-            seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1,
-                             SCMP_A0(SCMP_CMP_EQ, 0)) == 0 &&
-            seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1,
-                             SCMP_A0(SCMP_CMP_EQ, self)) == 0;
+            seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, isZero) == 0 &&
+            seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, isSelf) == 0;
     const bool loaded = built && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return loaded;
