@@ -8,6 +8,8 @@
 #include "app/Game.h"
 #include "app/Level.h"
 #include "app/sound/Soundtrack.h"
+#include "model/import/IsolatedImport.h"
+#include "model/import/SceneImport.h"
 #include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/camera/Camera.h"
@@ -15,6 +17,7 @@
 
 #include <GLFW/glfw3.h>
 #include <SDL2/SDL_mixer.h>
+#include <algorithm>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -102,8 +105,8 @@ double processAgeMs() {
     return (uptime - static_cast<double>(startTicks) / sysconf(_SC_CLK_TCK)) * 1000.0;
 }
 
-double residentMegabytes(const std::string& key) {
-    std::ifstream status("/proc/self/status");
+double residentMegabytes(const std::string& key, const std::string& process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind(key + ":", 0) == 0) {
@@ -111,6 +114,17 @@ double residentMegabytes(const std::string& key) {
         }
     }
     return -1.0;
+}
+
+// What the processes the game left running after set-up (its model importers) hold resident.
+double childrenResidentMegabytes() {
+    std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    double total = 0.0;
+    long pid = 0;
+    while (children >> pid) {
+        total += std::max(0.0, residentMegabytes("VmRSS", std::to_string(pid)));
+    }
+    return total;
 }
 
 // What start-up measured, kept for the benchmarks that report it.
@@ -122,6 +136,7 @@ struct StartUp {
     double rawCpuMs = 0.0;
     double residentMb = 0.0;
     double peakResidentMb = 0.0;
+    double childrenResidentMb = 0.0; // the processes still running after set-up
     double importModelsMs = 0.0;
     double decodeTexturesMs = 0.0;
     double decodeSoundsMs = 0.0;
@@ -222,6 +237,55 @@ void timeRawImport(const LoadedFiles& files, StartUp& result) {
     result.rawCpuMs = processCpuMs() - cpuStart;
 }
 
+// The level's model files imported as the game does (two sealed helpers, the scenes read back
+// from their answers) and in this process, alternately, three times each: the medians.
+struct ImportPaths {
+    double helpersMs = 0.0;
+    double inProcessMs = 0.0;
+};
+
+ImportPaths timeImportPaths(const LoadedFiles& files) {
+    std::vector<PlannedImport> plan;
+    for (const std::string& path : files.staticModels) {
+        plan.push_back({path, kStaticImportFlags});
+    }
+    for (const std::string& path : files.characters) {
+        plan.push_back({path, kSkinnedImportFlags});
+    }
+    std::vector<double> helpers;
+    std::vector<double> inProcess;
+    std::ostringstream quiet;
+    std::streambuf* terminal = std::cout.rdbuf(quiet.rdbuf());
+    for (int round = 0; round < 3; ++round) {
+        SteadyClock::time_point start = SteadyClock::now();
+        importAhead(plan);
+        for (const PlannedImport& file : plan) {
+            Assimp::Importer importer;
+            importScene(importer, file.path, file.flags);
+        }
+        helpers.push_back(millisecondsSince(start));
+        start = SteadyClock::now();
+        for (const PlannedImport& file : plan) {
+            Assimp::Importer importer;
+            importer.ReadFile(file.path, file.flags);
+        }
+        inProcess.push_back(millisecondsSince(start));
+    }
+    std::cout.rdbuf(terminal);
+    std::sort(helpers.begin(), helpers.end());
+    std::sort(inProcess.begin(), inProcess.end());
+    return {helpers[1], inProcess[1]};
+}
+
+void BM_ModelImportThroughHelpers(benchmark::State& state, const ImportPaths* paths) {
+    for (auto _ : state) {
+        state.SetIterationTime(paths->helpersMs / 1000.0);
+    }
+    state.counters["helpers_ms"] = paths->helpersMs;
+    state.counters["in_process_ms"] = paths->inProcessMs;
+    state.counters["ratio"] = paths->helpersMs / paths->inProcessMs;
+}
+
 void BM_StartUpAgainstRawImport(benchmark::State& state, const StartUp* s) {
     for (auto _ : state) {
         state.SetIterationTime(s->setUpMs / 1000.0);
@@ -248,6 +312,7 @@ void BM_ResidentMemoryAfterSetUp(benchmark::State& state, const StartUp* s) {
     }
     state.counters["VmRSS_MB"] = s->residentMb;
     state.counters["VmHWM_MB"] = s->peakResidentMb;
+    state.counters["children_VmRSS_MB"] = s->childrenResidentMb;
     state.SetLabel("goal VmRSS < 400 MB");
 }
 
@@ -314,8 +379,11 @@ int main(int argc, char** argv) {
     std::cout.rdbuf(terminal);
     startUp.residentMb = residentMegabytes("VmRSS");
     startUp.peakResidentMb = residentMegabytes("VmHWM");
+    startUp.childrenResidentMb = childrenResidentMegabytes();
 
-    timeRawImport(filesFromLoadLines(console.str()), startUp);
+    const LoadedFiles loaded = filesFromLoadLines(console.str());
+    timeRawImport(loaded, startUp);
+    const ImportPaths importPaths = timeImportPaths(loaded);
 
     // Frames run on game time, so trigger windows and jumps see 60 frames a second.
     game->physx->clock = [game] { return 1.0f + game->lastFrame; };
@@ -327,6 +395,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ResidentMemoryAfterSetUp", BM_ResidentMemoryAfterSetUp, &startUp)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("ModelImportThroughHelpers", BM_ModelImportThroughHelpers,
+                                 &importPaths)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     for (const bool cameraSweep : {true, false}) {
         benchmark::RegisterBenchmark(cameraSweep ? "SimulatedFrame"
                                                  : "SimulatedFrameWithoutCameraSweep",

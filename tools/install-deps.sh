@@ -6,7 +6,7 @@ set -eu
 PACKAGES="build-essential cmake pkg-config git
 libglfw3-dev python3-glad libgl-dev libgl1-mesa-dri mesa-utils
 libassimp-dev libstb-dev libinih-dev libglm-dev zlib1g-dev
-libbullet-dev libsdl2-mixer-dev libimgui-dev fonts-dejavu-core
+libbullet-dev libsdl2-mixer-dev libimgui-dev fonts-dejavu-core libseccomp-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool imagemagick x11-apps x11-utils dbus-daemon
 dpkg-dev file lintian

@@ -135,9 +135,10 @@ const LevelModelFile kLevelModelFiles[] = {
 const char* const kCollisionStandIns[] = {"PhysX/Collision/OtherElems/containerCube.obj",
                                           "PhysX/Collision/OtherElems/debris.obj"};
 
-// The files are imported in child processes, away from the game. Naming them all before anything
-// else of the level is made lets them import on the other core while the game opens its window,
-// compiles its shaders and makes its targets, and then while it uploads each one that came back.
+// The files are imported by two sealed helper processes, away from the game. Naming them all
+// before anything else of the level is made lets them import on the other core while the game
+// opens its window, compiles its shaders and makes its targets, and then while it uploads each one
+// that came back.
 void planModelImports() {
     std::vector<PlannedImport> plan;
     for (const LevelModelFile& file : kLevelModelFiles) {
@@ -250,6 +251,8 @@ void Game::setUpLevel(Level& level, bool openWindow) {
     reverseFirstMeshWinding(m.wall01);
     reverseFirstMeshWinding(m.wall03);
     buildStaticCollision(*physx, m);
+    // Every planned file is read by now: no helper outlives set-up.
+    endImports();
 
     dynamicBodies.clear();
     const Model* movables[] = {&m.smallRock01, &m.smallRock02, &m.smallRock03, &m.box01,

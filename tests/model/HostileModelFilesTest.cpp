@@ -3,6 +3,7 @@
 // importer itself crashes or aborts. Every import runs in a child process; these tests show that
 // a good file comes back from it whole and that a bad one is refused while the game goes on.
 #include "model/Model.h"
+#include "model/SceneFiles.h"
 #include "model/TestPrograms.h"
 #include "model/animation/AnimatedModel.h"
 #include "model/import/IsolatedImport.h"
@@ -386,51 +387,21 @@ TEST(IsolatedImport, FilesNamedAheadComeBackAsTheirOwnWhateverTheOrderAskedIn) {
     }
 }
 
-// The import server this program started, found among its children by the name it runs under.
-pid_t importServerPid() {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::ifstream cmdline(entry.path() / "cmdline");
-        std::string pidField, name, state, name0;
-        pid_t parent = 0;
-        if (stat >> pidField >> name >> state >> parent && parent == ::getpid() &&
-            std::getline(cmdline, name0, '\0') && name0 == "oskra-import-server") {
-            return static_cast<pid_t>(std::stol(pidField));
-        }
-    }
-    return -1;
-}
-
-// The server holds back later files while many answers wait for the program, but never the file
-// the program waits for: the answers it holds cannot leave before that file's, so holding it back
-// would stall both until the program gave up on the server.
+// Answers of later files never hold back the file the program waits for: a helper's answers
+// wait in its pipe, in order, each read straight into the one buffer the program keeps of it.
 TEST(IsolatedImport, AnswersHeldForLaterFilesNeverHoldBackTheFileTheProgramWaitsFor) {
     ScratchDir dir;
-    std::ostringstream grid; // a flat grid of 300 x 300 quads
-    const int n = 300;
-    for (int i = 0; i <= n; ++i) {
-        for (int j = 0; j <= n; ++j) {
-            grid << "v " << i << ' ' << j << ' ' << (i * j) % 7 << "\nvt " << float(i) / n << ' '
-                 << float(j) / n << '\n';
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const int a = i * (n + 1) + j + 1, b = a + 1, c = a + n + 1, d = c + 1;
-            grid << "f " << a << '/' << a << ' ' << b << '/' << b << ' ' << d << '/' << d << ' '
-                 << c << '/' << c << '\n';
-        }
-    }
-    const IsolatedImport made = importInChild(dir.write("grid.obj", grid.str()), 0x80002B);
+    const IsolatedImport made = importInChild(dir.write("grid.obj", quadGridObj(300)), 0x80002B);
     ASSERT_TRUE(made.imported) << made.error;
-    // Three answers of a later child's run pass the server's budget of held answers.
+    // Answers far larger than any of the level's.
     ASSERT_GT(made.scene.size(), (size_t(64) << 20) / 3);
     // Read back as the importer's own format: large answers at little cost each.
     const std::string big = dir.write("grid.assbin", made.scene);
     const std::vector<PlannedImport> plan(16, {big, 0});
     importAhead(plan);
-    const pid_t server = importServerPid();
-    ASSERT_GT(server, 0);
+    // The peak from here on: the program holds one answer at a time, once.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long residentBefore = peakResidentKilobytes();
     size_t first = 0;
     for (size_t i = 0; i < plan.size(); ++i) {
         const IsolatedImport got = importInChild(big, 0);
@@ -438,8 +409,7 @@ TEST(IsolatedImport, AnswersHeldForLaterFilesNeverHoldBackTheFileTheProgramWaits
         first = i == 0 ? got.scene.size() : first;
         EXPECT_EQ(first, got.scene.size()) << i;
     }
-    // One server answered the whole plan: none was given up on for an answer that never came.
-    EXPECT_EQ(server, importServerPid());
+    EXPECT_LT(peakResidentKilobytes() - residentBefore, long(2 * made.scene.size() >> 10));
 }
 
 TEST_F(HostileModelFilesTest, AFacePastItsVerticesIsDroppedBeforeThePostProcessingReadsIt) {

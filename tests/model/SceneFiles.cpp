@@ -4,6 +4,7 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 #include <memory>
+#include <sstream>
 
 namespace {
 template <typename T> T* copyArray(const std::vector<T>& items) {
@@ -69,8 +70,7 @@ aiAnimation* buildAnimation(const AnimationPlan& plan) {
     animation->mDuration = plan.duration;
     animation->mTicksPerSecond = plan.ticksPerSecond;
     animation->mNumChannels = static_cast<unsigned int>(plan.channels.size());
-    animation->mChannels =
-        plan.channels.empty() ? nullptr : new aiNodeAnim*[plan.channels.size()];
+    animation->mChannels = plan.channels.empty() ? nullptr : new aiNodeAnim*[plan.channels.size()];
     for (size_t c = 0; c < plan.channels.size(); ++c) {
         const ChannelPlan& from = plan.channels[c];
         auto* channel = new aiNodeAnim;
@@ -119,4 +119,22 @@ MeshPlan triangleMesh() {
     mesh.uvs = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh.faces = {{0, 1, 2}};
     return mesh;
+}
+
+std::string quadGridObj(int n) {
+    std::ostringstream grid;
+    for (int i = 0; i <= n; ++i) {
+        for (int j = 0; j <= n; ++j) {
+            grid << "v " << i << ' ' << j << ' ' << (i * j) % 7 << "\nvt " << float(i) / n << ' '
+                 << float(j) / n << '\n';
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const int a = i * (n + 1) + j + 1, b = a + 1, c = a + n + 1, d = c + 1;
+            grid << "f " << a << '/' << a << ' ' << b << '/' << b << ' ' << d << '/' << d << ' '
+                 << c << '/' << c << '\n';
+        }
+    }
+    return grid.str();
 }

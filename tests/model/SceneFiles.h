@@ -56,3 +56,7 @@ bool writeSceneFile(const ScenePlan& plan, const std::string& path);
 
 // One triangle (0,0,0) (1,0,0) (0,1,0) with texture coordinates, material 0.
 MeshPlan triangleMesh();
+
+// The OBJ text of a flat n x n grid of textured quads: a file that keeps the importer busy a while
+// and makes a large scene (n = 300 comes to some 39 MB in the importer's format).
+std::string quadGridObj(int n);

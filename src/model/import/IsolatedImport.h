@@ -1,18 +1,18 @@
 #pragma once
-// Reading model files in short-lived child processes. The importer's readers trust the files
-// they parse: a few changed bytes can make one crash, abort, loop or ask for gigabytes. A child
-// comes from the game's own binary started afresh (no window, GL context or sound thread to
-// inherit) and imports a short run of files one after another, each with the loader's flags and
-// its own limits of address space, processor time and wall time, and sends each finished scene
-// back in the importer's own binary format ("assbin"). A file its child dies on, or that overruns
-// its limits or takes too long, is a refused file, and the game goes on.
+// Reading model files in import helpers, away from the game. The importer's readers trust the
+// files they parse: a few changed bytes can make one crash, abort, loop or ask for gigabytes, or
+// take over the process. A helper (ImportHelper.h) seals itself before it reads a file, imports
+// its share of the files in order, each with its own limits of address space, processor time and
+// wall time, and sends each scene back in the importer's own binary format. A file its helper
+// dies on, or that overruns its limits or takes too long, is a refused file, and the game goes
+// on. No helper outlives the files it was given.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The memory one import may add to the child: far more than any model of the game takes (the
+// The memory one import may add to its helper: far more than any model of the game takes (the
 // largest, a level wall, peaks near 25 MiB) and far less than the machines the game runs on have.
-// The file itself and the scene sent back are bounded by the same amount.
+// The file itself is bounded by the same amount.
 inline constexpr std::uint64_t kModelImportLimit = std::uint64_t(512) << 20;
 
 // The refusal text for a file whose import would pass kModelImportLimit.
@@ -29,12 +29,12 @@ struct IsolatedImport {
     bool imported = false;
     std::string scene;           // the scene in the importer's binary format, when imported
     std::string error;           // why the file was refused, when not
-    long childPeakKilobytes = 0; // the child's peak resident memory
+    long childPeakKilobytes = 0; // the helper's peak resident memory
 };
 
-// Imports the file in a child process. A file named to importAhead is already on its way: its
-// answer is taken, not asked for again. The file must be a regular file of at most the memory
-// bound; FIFOs, devices and the like are refused before anything is started.
+// Imports the file in a helper. A file named to importAhead is already on its way: its answer is
+// taken, not asked for again. The file must be a regular file of at most the memory bound; FIFOs,
+// devices and the like are refused before anything is started.
 IsolatedImport importInChild(const std::string& path, unsigned int flags,
                              const ImportLimits& limits = ImportLimits());
 
@@ -43,10 +43,12 @@ struct PlannedImport {
     unsigned int flags = 0;
 };
 
-// Names the files the program is about to import, in the order it will ask for them, so that
-// their imports start ahead (two children at once, each file as limited as any other)
-// while the program builds what came back before. Paths are taken relative to the working
-// directory of this call. A file asked for out of this order is imported as usual and drops the
-// rest of the plan, with the imports still under way.
+// Names the files the program is about to import, in the order it will ask for them: two helpers
+// start at once, each with every other file, and import while the program builds what came back
+// before. Paths are taken relative to the working directory of this call. A file asked for out of
+// this order is imported alone and ends the plan, with its helpers.
 void importAhead(const std::vector<PlannedImport>& files,
                  const ImportLimits& limits = ImportLimits());
+
+// Ends the plan: helpers still at work on files nobody asked for are stopped.
+void endImports();
