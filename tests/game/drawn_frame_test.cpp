@@ -181,4 +181,29 @@ TEST_F(DrawnFrame, AHitFlashesTheScreensEdgesRedForAMoment) {
     EXPECT_LT(redness(readWindow(), 2, 2), redness(before, 2, 2) + 12);
 }
 
+TEST_F(DrawnFrame, AHitsFlashShowsInTwoDrawnFramesAtEveryFrameRate) {
+    const auto redness = [](const std::vector<unsigned char>& rgb, int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 3;
+        return static_cast<int>(rgb[i]) - static_cast<int>(rgb[i + 1]);
+    };
+    for (float fps : {1.0f, 2.0f, 20.0f, 60.0f, 240.0f}) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        GameHarness h(kWidth, kHeight);
+        settleAndPause(h);
+        h.tap(GLFW_KEY_2); // playing again: the hit must register as it does in play
+        h.frameTime = 1.0f / fps;
+        h.frame(true);
+        const std::vector<unsigned char> before = readWindow();
+        h.status().life = 40;
+        for (int drawn = 1; drawn <= 2; ++drawn) {
+            SCOPED_TRACE(testing::Message() << "drawn frame " << drawn << " of the hit");
+            h.frame(true);
+            const std::vector<unsigned char> frame = readWindow();
+            EXPECT_GT(redness(frame, 2, 2), redness(before, 2, 2) + 30);
+            EXPECT_GT(redness(frame, kWidth - 3, kHeight - 3),
+                      redness(before, kWidth - 3, kHeight - 3) + 30);
+        }
+    }
+}
+
 } // namespace

@@ -52,7 +52,7 @@ void styleForTheMine(float scale) {
     c[ImGuiCol_ButtonHovered] = rgb(112, 74, 38);
     c[ImGuiCol_ButtonActive] = rgb(150, 98, 46);
     c[ImGuiCol_Header] = rgb(150, 96, 40, 0.55f);
-    c[ImGuiCol_HeaderHovered] = rgb(150, 96, 40, 0.15f); // the focus, not the pointer, leads
+    c[ImGuiCol_HeaderHovered] = rgb(150, 96, 40, 0.15f);
     c[ImGuiCol_HeaderActive] = rgb(180, 116, 48, 0.7f);
     c[ImGuiCol_Separator] = rgb(120, 82, 44, 0.6f);
     c[ImGuiCol_TableHeaderBg] = rgb(58, 40, 26);
@@ -122,19 +122,30 @@ bool drawValue(GameMenu& menu, int index, const MenuItem& item, float width, boo
     return false;
 }
 
-void drawControlsTable(const KeyBindings& keys) {
-    const ImGuiTableFlags flags =
-        ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_SizingStretchProp;
-    if (!ImGui::BeginTable("controls", 3, flags)) {
+// At most `maxHeight` tall: a longer table scrolls inside the panel, its header row in place.
+void drawControlsTable(const KeyBindings& keys, bool escapeOpensMenu, float maxHeight) {
+    const std::vector<ControlsRow> rows = controlsTable(keys, escapeOpensMenu);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float rowHeight = ImGui::GetTextLineHeight() + style.CellPadding.y * 2.0f;
+    const float height =
+        std::min(maxHeight, rowHeight * static_cast<float>(rows.size() + 1) + style.ItemSpacing.y);
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH |
+                                  ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY;
+    if (!ImGui::BeginTable("controls", 3, flags, ImVec2(0.0f, height))) {
         return;
     }
+    ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 2.2f);
     ImGui::TableSetupColumn("Keyboard and mouse", ImGuiTableColumnFlags_WidthStretch, 1.3f);
     ImGui::TableSetupColumn("Gamepad", ImGuiTableColumnFlags_WidthStretch, 1.0f);
     ImGui::TableHeadersRow();
-    for (const ControlsRow& row : controlsTable(keys)) {
+    for (const ControlsRow& row : rows) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
+        if (row.heading) {
+            ImGui::TextColored(kDimText, "%s", row.action.c_str());
+            continue;
+        }
         ImGui::TextUnformatted(row.action.c_str());
         ImGui::TableNextColumn();
         ImGui::TextColored(kAmber, "%s", row.keyboard.c_str());
@@ -307,8 +318,10 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
                                 ImVec2(0.5f, 0.5f));
         ImGui::SetNextWindowSizeConstraints(ImVec2(panelWidth, 0.0f),
                                             ImVec2(panelWidth, screen.y * 0.94f));
+        // A page taller than the panel (the keys at 720p) scrolls inside it, with a scroll bar.
         ImGui::Begin("##menu", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
         ImGui::PushFont(static_cast<ImFont*>(titleFont_));
         ImGui::TextColored(kAmber, "%s", menu.title());
@@ -317,7 +330,8 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
         ImGui::Spacing();
 
         if (menu.page() == MenuPage::Controls) {
-            drawControlsTable(menu.keys());
+            // Leaves room in the panel for the title, Back and the help line below it.
+            drawControlsTable(menu.keys(), menu.escapeOpensMenu(), screen.y * 0.94f - em * 9.0f);
             ImGui::Spacing();
         }
 
@@ -328,8 +342,14 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
             const MenuItem& item = items[static_cast<size_t>(i)];
             ImGui::PushID(i);
-            const bool clicked = ImGui::Selectable(item.label.c_str(), i == menu.focus(),
+            // One row is highlighted, the focus: the pointer takes it only by moving.
+            const bool focused = i == menu.focus();
+            ImGui::PushStyleColor(ImGuiCol_HeaderHovered,
+                                  focused ? ImGui::GetStyleColorVec4(ImGuiCol_Header)
+                                          : ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+            const bool clicked = ImGui::Selectable(item.label.c_str(), focused,
                                                    ImGuiSelectableFlags_AllowItemOverlap);
+            ImGui::PopStyleColor();
             // A long page scrolls to keep the row the keys or the pad moved to in sight.
             if (i == menu.focus() && interactive && i != lastFocus_) {
                 ImGui::SetScrollHereY(0.5f);
