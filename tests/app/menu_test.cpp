@@ -623,6 +623,27 @@ TEST_F(MenuTest, ControlsListTheTestAndDeveloperKeysAfterThePlayersUnderTheirOwn
     }
 }
 
+TEST_F(MenuTest, UpAndDownScrollTheControlsTableWithinItsRows) {
+    tap(GLFW_KEY_2);
+    pick("Controls");
+    ASSERT_EQ(menu.page(), MenuPage::Controls);
+    EXPECT_EQ(menu.controlsScroll(), 0);
+    tap(GLFW_KEY_UP);
+    EXPECT_EQ(menu.controlsScroll(), 0); // not above the first row
+    const int rows = static_cast<int>(controlsTable(input.options.keys).size());
+    for (int i = 0; i < rows + 5; ++i) {
+        tap(GLFW_KEY_DOWN);
+    }
+    EXPECT_EQ(menu.controlsScroll(), rows - 1); // nor past the last
+    padTap(GLFW_GAMEPAD_BUTTON_DPAD_UP);
+    EXPECT_EQ(menu.controlsScroll(), rows - 2);
+    EXPECT_EQ(focused(), "Back"); // Enter still goes back
+    tap(GLFW_KEY_ENTER);
+    EXPECT_EQ(menu.page(), MenuPage::Pause);
+    pick("Controls");
+    EXPECT_EQ(menu.controlsScroll(), 0); // a page opened again starts at its top
+}
+
 TEST(WindowSizes, AWindowCanBeAnyCommonSizeOfTheScreensAspectThatFits) {
     struct Case {
         const char* screen;

@@ -303,10 +303,21 @@ void GameMenu::update() {
     wasOpen_ = open;
 }
 
+void GameMenu::moveFocus(int direction) {
+    if (page_ == MenuPage::Controls) {
+        const int rows = static_cast<int>(controlsTable(input_.options.keys).size());
+        controlsScroll_ = std::clamp(controlsScroll_ + direction, 0, rows - 1);
+        return;
+    }
+    const int count = static_cast<int>(items().size());
+    focus_ = (focus_ + direction + count) % count;
+}
+
 void GameMenu::open(MenuPage page) {
     trail_.push_back({page_, focus_});
     page_ = page;
     focus_ = 0;
+    controlsScroll_ = 0;
     message_.clear();
 }
 
@@ -626,15 +637,14 @@ void GameMenu::handleKey(int key, int action) {
         return;
     }
     const bool press = action == GLFW_PRESS;
-    const int count = static_cast<int>(items().size());
     switch (key) {
     case GLFW_KEY_UP:
     case GLFW_KEY_W:
-        focus_ = (focus_ + count - 1) % count;
+        moveFocus(-1);
         break;
     case GLFW_KEY_DOWN:
     case GLFW_KEY_S:
-        focus_ = (focus_ + 1) % count;
+        moveFocus(1);
         break;
     case GLFW_KEY_LEFT:
     case GLFW_KEY_A:
@@ -679,11 +689,10 @@ void GameMenu::handlePad(const PadPoller& poller) {
         }
         return;
     }
-    const int count = static_cast<int>(items().size());
     if (now.up && !before.up) {
-        focus_ = (focus_ + count - 1) % count;
+        moveFocus(-1);
     } else if (now.down && !before.down) {
-        focus_ = (focus_ + 1) % count;
+        moveFocus(1);
     } else if (now.left && !before.left) {
         turn(focus_, -1);
     } else if (now.right && !before.right) {

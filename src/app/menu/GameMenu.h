@@ -72,6 +72,8 @@ public:
     const char* title() const;
     std::vector<MenuItem> items() const;
     int focus() const { return focus_; }
+    // The controls table's first row in view: Up and Down scroll it, as the page has one row.
+    int controlsScroll() const { return controlsScroll_; }
     const KeyBindings& keys() const;
     bool escapeOpensMenu() const;
 
@@ -109,12 +111,15 @@ private:
     void act(int id, int direction);
     void changed() { unsaved_ = true; }
     void resetSection();
+    // Up (-1) or Down (+1): the focus, or on the controls page the table's scroll.
+    void moveFocus(int direction);
 
     InputState& input_;
     Settings& settings_;
     MenuHost& host_;
     MenuPage page_ = MenuPage::Pause;
     int focus_ = 0;
+    int controlsScroll_ = 0;
     std::vector<std::pair<MenuPage, int>> trail_; // pages to go back to, with their focus
     bool capturing_ = false;
     bool swapAsked_ = false;

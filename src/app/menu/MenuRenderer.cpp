@@ -123,7 +123,8 @@ bool drawValue(GameMenu& menu, int index, const MenuItem& item, float width, boo
 }
 
 // At most `maxHeight` tall: a longer table scrolls inside the panel, its header row in place.
-void drawControlsTable(const KeyBindings& keys, bool escapeOpensMenu, float maxHeight) {
+void drawControlsTable(const KeyBindings& keys, bool escapeOpensMenu, float maxHeight,
+                       int scrollRow, int& lastScrollRow) {
     const std::vector<ControlsRow> rows = controlsTable(keys, escapeOpensMenu);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float rowHeight = ImGui::GetTextLineHeight() + style.CellPadding.y * 2.0f;
@@ -135,6 +136,10 @@ void drawControlsTable(const KeyBindings& keys, bool escapeOpensMenu, float maxH
         return;
     }
     ImGui::TableSetupScrollFreeze(0, 1);
+    if (scrollRow != lastScrollRow) { // the keys or the pad scrolled; the wheel scrolls alone
+        ImGui::SetScrollY(rowHeight * static_cast<float>(scrollRow));
+        lastScrollRow = scrollRow;
+    }
     ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 2.2f);
     ImGui::TableSetupColumn("Keyboard and mouse", ImGuiTableColumnFlags_WidthStretch, 1.3f);
     ImGui::TableSetupColumn("Gamepad", ImGuiTableColumnFlags_WidthStretch, 1.0f);
@@ -156,8 +161,8 @@ void drawControlsTable(const KeyBindings& keys, bool escapeOpensMenu, float maxH
 }
 // In the top right-hand corner below the hint line, over the game and the menu alike, never
 // taking the mouse.
-void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float em) {
-    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, em * 3.2f), ImGuiCond_Always,
+void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top, float em) {
+    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, top), ImGuiCond_Always,
                             ImVec2(1.0f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.75f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(em * 0.6f, em * 0.4f));
@@ -285,6 +290,7 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
     if (shown != shown_ || refitted) {
         shown_ = shown;
         lastFocus_ = -1;
+        lastControlsScroll_ = -1;
         layOut(menu, hint, hintOpacity, width, height, frameTimes, false);
         ImGui::EndFrame();
     }
@@ -307,6 +313,7 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
     ImGui::NewFrame();
     const ImVec2 screen = io.DisplaySize;
     const float em = ImGui::GetFontSize();
+    float hintBottom = 0.0f; // the frame times go below the hints, however many lines they take
 
     if (open) {
         // The paused mine stays visible, darkened behind the panel.
@@ -331,7 +338,8 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
 
         if (menu.page() == MenuPage::Controls) {
             // Leaves room in the panel for the title, Back and the help line below it.
-            drawControlsTable(menu.keys(), menu.escapeOpensMenu(), screen.y * 0.94f - em * 9.0f);
+            drawControlsTable(menu.keys(), menu.escapeOpensMenu(), screen.y * 0.94f - em * 9.0f,
+                              menu.controlsScroll(), lastControlsScroll_);
             ImGui::Spacing();
         }
 
@@ -399,10 +407,11 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
                          ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
         ImGui::TextUnformatted(hint.c_str());
+        hintBottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
         ImGui::End();
         ImGui::PopStyleVar();
     }
     if (frameTimes != nullptr) {
-        drawFrameTimes(*frameTimes, screen, em);
+        drawFrameTimes(*frameTimes, screen, std::max(em * 3.2f, hintBottom + em * 0.4f), em);
     }
 }
