@@ -51,17 +51,6 @@ Game* createGame(const std::string& settingsPath) {
     return game;
 }
 
-namespace {
-// The player's own file (not the data's default one) names a quality.
-bool playerChoseQuality() {
-    SettingsFile file;
-    std::string problem;
-    return file.load(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
-                     problem) &&
-           namesQuality(file.text());
-}
-} // namespace
-
 void Game::updateFrameTime() {
     const float now = static_cast<float>(glfwGetTime());
     deltaTime = now - lastFrame;
@@ -82,8 +71,10 @@ void Game::run(DemoRun* demo, Timedemo* timedemo) {
     setUpLevel(*level, true);
     MenuLayer menu(*this, *level);
     FrameTimes times(timedemo != nullptr ? &timedemo->record : nullptr);
-    // A timedemo times the quality it was given.
-    AutoQuality autoQuality(timedemo != nullptr || playerChoseQuality());
+    // A timedemo times the quality it was given; a player's own choice is theirs.
+    AutoQuality autoQuality(timedemo != nullptr ||
+                            playerChoseQuality(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"),
+                                                                  std::getenv("HOME"))));
     if (!glfwWindowShouldClose(window)) {
         do {
             const double frameStart = glfwGetTime();

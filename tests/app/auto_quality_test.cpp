@@ -1,12 +1,15 @@
 // The first start's quality for the machine, on frame times the test controls: each machine is a
 // frame time per preset, and the game's frames are fed to the chooser until it settles.
 #include "app/options/AutoQuality.h"
+#include "support/TestUtil.h"
 
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -171,6 +174,29 @@ TEST(AutoQuality, OnlyAQualityInThePlayersFileCountsAsTheirChoice) {
     EXPECT_FALSE(namesQuality(""));
     EXPECT_FALSE(namesQuality("[window]\nwidth = 1280\nquality = low\n"));
     EXPECT_FALSE(namesQuality("; [graphics]\n; quality = low\n"));
+}
+
+TEST(AutoQuality, OnlyAFirstStartOrAPlayersFileWithoutAQualityLetsTheGameChoose) {
+    ScratchDir scratch;
+    const std::string own = scratch.path() + "/oskra/settings.ini";
+    EXPECT_FALSE(playerChoseQuality(""));  // no folder for the player's file at all
+    EXPECT_FALSE(playerChoseQuality(own)); // a first start: no file yet
+    scratch.write("oskra/settings.ini", "[window]\nwidth = 1280\n");
+    EXPECT_FALSE(playerChoseQuality(own)); // a file from before the presets
+    scratch.write("oskra/settings.ini", "[window]\nwidth = 1280\n[graphics]\nquality = high\n");
+    EXPECT_TRUE(playerChoseQuality(own));
+    // What cannot be read may hold a choice, and could not take the game's.
+    scratch.write("oskra/settings.ini", std::string(70 * 1024, ';'));
+    EXPECT_TRUE(playerChoseQuality(own));
+    std::filesystem::remove(own);
+    ASSERT_EQ(mkfifo(own.c_str(), 0600), 0);
+    EXPECT_TRUE(playerChoseQuality(own));
+    std::filesystem::remove(own);
+    std::filesystem::create_directory(own);
+    EXPECT_TRUE(playerChoseQuality(own));
+    std::filesystem::remove(own);
+    std::filesystem::create_symlink("/dev/zero", own);
+    EXPECT_TRUE(playerChoseQuality(own));
 }
 
 } // namespace

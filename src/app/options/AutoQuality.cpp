@@ -1,9 +1,13 @@
 #include "app/options/AutoQuality.h"
 
+#include "app/options/SettingsFile.h"
+
 #include <INIReader.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 // One preset cheaper, or the same at the cheapest.
@@ -64,4 +68,15 @@ bool AutoQuality::observe(float frameSeconds, Quality& quality) {
 bool namesQuality(const std::string& iniText) {
     const INIReader ini(iniText.data(), iniText.size());
     return ini.ParseError() >= 0 && ini.HasValue("graphics", "quality");
+}
+
+bool playerChoseQuality(const std::string& playerFile) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(playerFile, error);
+    if (playerFile.empty() || status.type() == std::filesystem::file_type::not_found) {
+        return false;
+    }
+    SettingsFile file;
+    std::string problem;
+    return !file.load(playerFile, problem) || namesQuality(file.text());
 }

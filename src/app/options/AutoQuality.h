@@ -43,3 +43,8 @@ private:
 
 // Whether a settings file's text names a quality ([graphics] quality).
 bool namesQuality(const std::string& iniText);
+// Whether the player's own settings file (its path, empty when there is none) holds their choice
+// of quality. Only a first start (no file yet) or a file without the key lets the game choose: a
+// file it cannot read (a FIFO, a device, a folder, one too large) may hold a choice, and could
+// not take one either.
+bool playerChoseQuality(const std::string& playerFile);
