@@ -21,6 +21,8 @@ ImVec4 rgb(int r, int g, int b, float a = 1.0f) {
     return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a);
 }
 
+constexpr float kPanelHeightShare = 0.84f; // of the screen, centred
+
 const ImVec4 kAmber = rgb(240, 176, 88);
 const ImVec4 kDimText = rgb(176, 150, 120);
 
@@ -323,8 +325,10 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
         const float panelWidth = std::min(screen.x * 0.94f, em * (wide ? 40.0f : 28.0f));
         ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_Always,
                                 ImVec2(0.5f, 0.5f));
+        // Tall pages stop short of the life bar at the bottom, and scroll.
+        const float panelHeight = screen.y * kPanelHeightShare;
         ImGui::SetNextWindowSizeConstraints(ImVec2(panelWidth, 0.0f),
-                                            ImVec2(panelWidth, screen.y * 0.94f));
+                                            ImVec2(panelWidth, panelHeight));
         // A page taller than the panel (the keys at 720p) scrolls inside it, with a scroll bar.
         ImGui::Begin("##menu", nullptr,
                      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
@@ -338,7 +342,7 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
 
         if (menu.page() == MenuPage::Controls) {
             // Leaves room in the panel for the title, Back and the help line below it.
-            drawControlsTable(menu.keys(), menu.escapeOpensMenu(), screen.y * 0.94f - em * 9.0f,
+            drawControlsTable(menu.keys(), menu.escapeOpensMenu(), panelHeight - em * 9.0f,
                               menu.controlsScroll(), lastControlsScroll_);
             ImGui::Spacing();
         }
