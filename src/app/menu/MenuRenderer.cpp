@@ -410,7 +410,10 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                          ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+        // A narrow screen (4:3 at 768 lines) wraps the longer line rather than losing its end.
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + screen.x * 0.9f);
         ImGui::TextUnformatted(hint.c_str());
+        ImGui::PopTextWrapPos();
         hintBottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
         ImGui::End();
         ImGui::PopStyleVar();
