@@ -619,8 +619,8 @@ WAY_LANTERNS = [(11.65, 2.35, 1.9), (17.25, 16.3, 1.6), (5.05, 23.9, 1.6)]
 # A lantern standing just behind the sleeping mother (as seen from the plateau's entrance), and a
 # crescent of glowing stones round her back: her dark shape reads against their soft glow from
 # the far end of the plateau. They glow by their own light; no lamp of the level moves.
-MOTHER_LANTERN = (-1.2, 33.7, 1.25)
-MOTHER_GLOW_RADII = (2.0, 1.3)  # round her middle, along x (her length) and z
+MOTHER_LANTERN = (-1.2, 33.7, 1.5)
+MOTHER_GLOW_RADII = (2.3, 1.5)  # round her middle, along x (her length) and z
 MOTHER_GLOW_STONES = 9
 # Dim lanterns in the room's far corners, so its floor and corners read.
 CORNER_LANTERNS = [(7.8, -15.2, 2.2), (25.2, -15.2, 2.2), (25.2, 2.2, 2.2), (19.0, 2.2, 2.2)]
@@ -668,7 +668,7 @@ def way_marks(floors, wall_polys):
         h = floors.height(x, z)
         if h is None:
             raise ValueError("glow stone off the floor at %.2f %.2f" % (x, z))
-        r = 0.11 + 0.03 * (k % 3)
+        r = 0.15 + 0.04 * (k % 3)
         halo.append(rock_mesh((x, h + r * 0.35, z), (r, r * 0.6, r * 1.1), seed=40 + k, subdiv=1,
                               amount=0.2, uv_scale=3.0, flat_bottom=h + 0.003))
     for (x, z, height), bright in [(l, True) for l in WAY_LANTERNS + [MOTHER_LANTERN]] + \
