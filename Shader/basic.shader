@@ -27,11 +27,15 @@ uniform sampler2D diffuse;
 uniform sampler2D specular;
 uniform vec3 lightColor;
 uniform vec3 brightness;
+// A colour of its own instead of the texture's, by this share: the life bar's red trail. Unset,
+// both are 0 and the texture shows as it is.
+uniform vec3 solidColor;
+uniform float solidMix;
 
 void main()
 {
     vec4 albedo = texture(diffuse, TexCoords);
-    vec3 color = albedo.rgb * lightColor;
+    vec3 color = mix(albedo.rgb, solidColor, clamp(solidMix, 0.0, 1.0)) * lightColor;
     FragColor = vec4(color, 1.0);
     // Markers and food stand out in the dark mine: their specular map glows faintly with the
     // scene brightness (a mesh without one leaves the unit black), and full-intensity colour

@@ -8,7 +8,9 @@
 #include "app/demo/Timedemo.h"
 #include "app/input/GlfwKeyPoller.h"
 #include "app/menu/MenuLayer.h"
+#include "app/options/AutoQuality.h"
 #include "app/options/PlayerOptions.h"
+#include "app/options/PlayerSettings.h"
 #include "app/options/SettingsFile.h"
 #include "physics/GameStatus.h"
 #include "physics/Physx.h"
@@ -17,6 +19,7 @@
 
 #include <GLFW/glfw3.h>
 #include <chrono>
+#include <cstdlib>
 #include <glad/gl.h>
 #include <iostream>
 #include <thread>
@@ -68,6 +71,10 @@ void Game::run(DemoRun* demo, Timedemo* timedemo) {
     setUpLevel(*level, true);
     MenuLayer menu(*this, *level);
     FrameTimes times(timedemo != nullptr ? &timedemo->record : nullptr);
+    // A timedemo times the quality it was given; a player's own choice is theirs.
+    AutoQuality autoQuality(timedemo != nullptr ||
+                            playerChoseQuality(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"),
+                                                                  std::getenv("HOME"))));
     if (!glfwWindowShouldClose(window)) {
         do {
             const double frameStart = glfwGetTime();
@@ -92,6 +99,12 @@ void Game::run(DemoRun* demo, Timedemo* timedemo) {
             glfwPollEvents();
             pollGamepad(window, deltaTime);
             menu.afterEvents();
+            if (!autoQuality.done()) {
+                autoQuality.observe(deltaTime, settings.quality);
+                if (autoQuality.done() && !autoQuality.notice().empty()) {
+                    menu.qualityChosen(autoQuality.notice());
+                }
+            }
             const GameStatus& status = *level->status;
             if (demo != nullptr &&
                 demo->over(status.frozen && status.outcome != Outcome::Playing)) {

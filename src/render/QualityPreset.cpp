@@ -7,6 +7,7 @@
 namespace {
 struct Named {
     const char* name;
+    const char* title;
     QualityPreset preset;
 };
 
@@ -14,10 +15,10 @@ struct Named {
 // README's quality table): the lit scene scales with its pixels, the blur with its pixels times
 // its passes, the shadow pass mostly with the cube's texels.
 const Named kPresets[] = {
-    {"design", {1.0f, 1, 10, 2048, 8, 1}},
-    {"high", {1.0f, 2, 4, 1024, 8, 1}},
-    {"medium", {0.5f, 2, 2, 1024, 4, 2}},
-    {"low", {0.25f, 2, 2, 512, 2, 3}},
+    {"design", "Full", {1.0f, 1, 10, 2048, 8, 1}},
+    {"high", "High", {1.0f, 2, 4, 1024, 8, 1}},
+    {"medium", "Medium", {0.5f, 2, 2, 1024, 4, 2}},
+    {"low", "Low", {0.25f, 2, 2, 512, 2, 3}},
 };
 
 int scaled(int side, float scale) {
@@ -31,6 +32,10 @@ const QualityPreset& qualityPreset(Quality quality) {
 
 const char* qualityName(Quality quality) {
     return kPresets[static_cast<int>(quality)].name;
+}
+
+const char* qualityTitle(Quality quality) {
+    return kPresets[static_cast<int>(quality)].title;
 }
 
 bool qualityFromName(const std::string& name, Quality& quality) {

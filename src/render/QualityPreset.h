@@ -25,6 +25,9 @@ struct QualityPreset {
 const QualityPreset& qualityPreset(Quality quality);
 // The name the settings file and the menu use: "design", "high", "medium", "low".
 const char* qualityName(Quality quality);
+// The name players read in the menu and notices: "Full" for the design's picture, "High",
+// "Medium", "Low".
+const char* qualityTitle(Quality quality);
 // A name as above, in any case; false (and `quality` untouched) for anything else.
 bool qualityFromName(const std::string& name, Quality& quality);
 

@@ -73,6 +73,21 @@ TEST(FirstHintsTest, NameTheKeysInForce) {
     EXPECT_NE(hintText(keys).find("P or Start: menu"), std::string::npos);
 }
 
+TEST(FirstHintsTest, NameTheGoalTheHazardsKeyAndTheQuitKeyInForce) {
+    KeyBindings keys;
+    const std::string hint = hintText(keys);
+    EXPECT_EQ(hint.find("Find your mother at the top of the mine: follow the glowing studs."), 0u)
+        << hint;
+    EXPECT_NE(hint.find("1 or Y: show hidden hazards"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("Escape: quit"), std::string::npos) << hint;
+    EXPECT_NE(hint.find('\n'), std::string::npos); // the goal on a line of its own
+    keys.bind(KeyAction::ShowHazards, GLFW_KEY_H);
+    EXPECT_NE(hintText(keys).find("H or Y: show hidden hazards"), std::string::npos);
+    const std::string pausing = hintText(keys, true);
+    EXPECT_NE(pausing.find("Escape: menu (Quit is in it)"), std::string::npos) << pausing;
+    EXPECT_EQ(pausing.find("Escape: quit"), std::string::npos);
+}
+
 TEST(FrameCapTest, FramesStartNoMoreOftenThanTheCapAllows) {
     EXPECT_EQ(frameCapWait(10.0, 10.001, 0), 0.0); // no cap
     for (int cap : {30, 60, 144, 240}) {

@@ -38,6 +38,26 @@ TEST(LifeFeedback, AHitFlashesAndLeavesATrailThatShrinksToTheBarAtEveryRate) {
     }
 }
 
+TEST(LifeFeedback, AHitShowsInTwoFramesHoweverSlowTheyCome) {
+    for (float fps : {0.5f, 1.0f, 2.0f, 5.0f, 20.0f, 60.0f, 240.0f, 2000.0f}) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        LifeFeedback f;
+        f.reset(100);
+        f.observe(100, 1.0f / fps);
+        f.observe(40, 1.0f / fps); // the hit's frame
+        EXPECT_EQ(f.flash, 1.0f);
+        EXPECT_EQ(f.trail, 1.0f);
+        f.observe(40, 1.0f / fps); // the next frame still shows both
+        EXPECT_GE(f.flash, LifeFeedback::kHeldFlash);
+        EXPECT_EQ(f.trail, 1.0f);
+        // Then they fade on the clock as before: gone a second and a half later at any rate.
+        run(f, 40, fps, 1.5f);
+        f.observe(40, 1.0f / fps);
+        EXPECT_EQ(f.flash, 0.0f);
+        EXPECT_FLOAT_EQ(f.trail, 0.4f);
+    }
+}
+
 TEST(LifeFeedback, FoodGlowsARestartIsNoFeastAndBrokenTimesStandStill) {
     LifeFeedback f;
     f.reset(40);

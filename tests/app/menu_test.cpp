@@ -10,8 +10,10 @@
 #include "app/input/PadInput.h"
 #include "app/menu/GameMenu.h"
 #include "app/menu/MenuLayer.h"
+#include "app/menu/WindowSizes.h"
 #include "app/options/PlayerOptions.h"
 #include "app/options/Settings.h"
+#include "app/options/SettingsFile.h"
 #include "app/sound/SoundPlayer.h"
 #include "app/sound/Soundtrack.h"
 #include "physics/GameStatus.h"
@@ -35,13 +37,12 @@ public:
         monitorCalls.push_back({fullscreen ? 1 : 0, width * 100000 + height});
     }
     void setWindowSize(int width, int height) override { sizes.push_back({width, height}); }
-    std::vector<std::pair<int, int>> windowSizes() const override {
-        return {{1280, 720}, {1600, 900}, {1920, 1080}};
-    }
+    std::vector<std::pair<int, int>> windowSizes() const override { return offered; }
     std::string saveChoices() override {
         ++saves;
         return failure;
     }
+    std::vector<std::pair<int, int>> offered{{1280, 720}, {1600, 900}, {1920, 1080}};
     int closeRequests = 0;
     int saves = 0;
     std::string failure;
@@ -84,6 +85,7 @@ protected:
         pad.state.buttons[button] = false;
         padFrame();
     }
+    std::string settingsWord() const { return qualityName(settings.quality); }
     std::string focused() const { return menu.items().at(size_t(menu.focus())).label; }
     // Moves the focus down to the row with this label and chooses it with Enter.
     void pick(const std::string& label) {
@@ -212,6 +214,67 @@ TEST_F(MenuTest, QuitAsksOnceAndEscapeStillQuitsAtOnce) {
     EXPECT_EQ(host.closeRequests, 2);
 }
 
+TEST_F(MenuTest, EscapeOpensTheMenuWhenThePlayerChoseItAndQuitStaysInTheMenu) {
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Mouse, pad and hints");
+    focusOn("Escape opens the menu");
+    EXPECT_EQ(menu.items().at(size_t(menu.focus())).value, "Off"); // off: Escape quits
+    tap(GLFW_KEY_ENTER);
+    EXPECT_TRUE(input.options.escapeOpensMenu);
+    // Escape on a page of the options resumes the game, and the choice is saved as it closes.
+    tap(GLFW_KEY_ESCAPE);
+    EXPECT_FALSE(status.frozen);
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_EQ(host.saves, 1);
+    EXPECT_EQ(host.closeRequests, 0);
+    // In play Escape opens the menu on its first page, and a second Escape resumes.
+    tap(GLFW_KEY_ESCAPE);
+    EXPECT_TRUE(menu.isOpen());
+    EXPECT_EQ(menu.page(), MenuPage::Pause);
+    tap(GLFW_KEY_ESCAPE);
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_EQ(host.closeRequests, 0);
+    // Quit is still in the menu.
+    tap(GLFW_KEY_ESCAPE);
+    pick("Quit");
+    pick("Yes, quit");
+    EXPECT_EQ(host.closeRequests, 1);
+    // A board has no menu: there Escape quits as it always did.
+    status.frozen = false;
+    status.outcome = Outcome::Lost;
+    tap(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(host.closeRequests, 2);
+
+    // Reset puts Escape back to quitting.
+    status = GameStatus();
+    tap(GLFW_KEY_ESCAPE);
+    pick("Options");
+    pick("Mouse, pad and hints");
+    pick("Reset mouse, pad and hints");
+    EXPECT_FALSE(input.options.escapeOpensMenu);
+    tap(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(host.closeRequests, 3);
+}
+
+TEST(EscapeChoice, IsWrittenWithTheOtherChoicesAndReadBackOrWarnedAbout) {
+    InputState input;
+    input.options.escapeOpensMenu = true;
+    SettingsFile file;
+    writePlayerChoices(file, input, Settings());
+    EXPECT_NE(file.text().find("escape_opens_menu = true"), std::string::npos) << file.text();
+    InputState back;
+    std::ostringstream warnings;
+    readPlayerOptions(file.text(), back, warnings);
+    EXPECT_TRUE(back.options.escapeOpensMenu);
+    EXPECT_EQ(warnings.str(), "");
+    InputState broken;
+    readPlayerOptions("[controls]\nescape_opens_menu = perhaps\n", broken, warnings);
+    EXPECT_FALSE(broken.options.escapeOpensMenu);
+    EXPECT_EQ(warnings.str(), "WARNING: [controls] escape_opens_menu = perhaps cannot be used! "
+                              "Using false instead.\n");
+}
+
 TEST_F(MenuTest, RestartAsksForTheGamesRestart) {
     tap(GLFW_KEY_2);
     pick("Restart");
@@ -296,23 +359,29 @@ TEST_F(MenuTest, EachOptionReachesTheStateItDrives) {
     EXPECT_EQ(host.saves, 4);
 }
 
-TEST_F(MenuTest, QualityStepsThroughThePresetsAndResetsToDesign) {
+TEST_F(MenuTest, QualityGoesFromLowToFullLeftToRightAndResetsToFull) {
     tap(GLFW_KEY_2);
     pick("Options");
     pick("Graphics");
     focusOn("Quality");
-    EXPECT_EQ(menu.items().at(size_t(menu.focus())).value, "Design");
-    tap(GLFW_KEY_RIGHT);
+    auto shown = [&] { return menu.items().at(size_t(menu.focus())).value; };
+    EXPECT_EQ(shown(), "Full"); // the design's picture, the richest
+    tap(GLFW_KEY_LEFT);
     EXPECT_EQ(settings.quality, Quality::High);
-    EXPECT_EQ(menu.items().at(size_t(menu.focus())).value, "High");
+    EXPECT_EQ(shown(), "High");
     tap(GLFW_KEY_LEFT);
     tap(GLFW_KEY_LEFT);
-    EXPECT_EQ(settings.quality, Quality::Low); // wraps round the list
+    EXPECT_EQ(settings.quality, Quality::Low);
+    EXPECT_EQ(shown(), "Low");
+    tap(GLFW_KEY_LEFT);
+    EXPECT_EQ(settings.quality, Quality::Design); // wraps round the list
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_EQ(settings.quality, Quality::Low);
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_EQ(settings.quality, Quality::Medium); // right: a richer picture
     tap(GLFW_KEY_ENTER);
-    EXPECT_EQ(settings.quality, Quality::Design); // choosing steps on, round to the first
-    tap(GLFW_KEY_LEFT);
-    tap(GLFW_KEY_LEFT);
-    EXPECT_EQ(settings.quality, Quality::Medium);
+    EXPECT_EQ(settings.quality, Quality::High); // choosing steps on to the right
+    EXPECT_EQ(settingsWord(), "high");          // the file keeps its own words
     settings.shadow = false;
     pick("Reset graphics");
     EXPECT_EQ(settings.quality, Quality::Design);
@@ -515,7 +584,127 @@ TEST_F(MenuTest, ControlsTableShowsTheKeysInForceBesideThePad) {
     EXPECT_EQ(row("Pause and open the menu / resume").pad, "Start");
     EXPECT_EQ(row("Volume up").keyboard, "], Keypad +");
     EXPECT_EQ(row("Look around").keyboard, "Mouse");
-    EXPECT_EQ(rows.size(), size_t(kKeyActionCount) + 3);
+    EXPECT_EQ(row("Quit").keyboard, "Escape");
+    EXPECT_EQ(rows.size(), size_t(kKeyActionCount) + 4); // and the developer keys' heading
+    // Escape opening the menu says so.
+    EXPECT_EQ(controlsTable(input.options.keys, true)[size_t(kKeyActionCount) - 6].action,
+              "Open the menu / resume (Quit is in it)");
+}
+
+TEST_F(MenuTest, ControlsListTheTestAndDeveloperKeysAfterThePlayersUnderTheirOwnHeading) {
+    const std::vector<ControlsRow> rows = controlsTable(input.options.keys);
+    size_t heading = rows.size();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].heading) {
+            EXPECT_EQ(heading, rows.size()) << "one heading";
+            heading = i;
+        }
+    }
+    ASSERT_LT(heading, rows.size());
+    EXPECT_EQ(rows[heading].action, "Testing and development");
+    std::vector<std::string> after;
+    for (size_t i = heading + 1; i < rows.size(); ++i) {
+        after.push_back(rows[i].keyboard);
+    }
+    EXPECT_EQ(after, (std::vector<std::string>{"F6", "F8", "F9", "F10", "F11"}));
+    for (size_t i = 0; i < heading; ++i) {
+        for (const char* developer : {"F6", "F8", "F9", "F10", "F11"}) {
+            EXPECT_NE(rows[i].keyboard, developer) << rows[i].action;
+        }
+    }
+    // The player's keys, the pause, the overlay and the mouse all come before it.
+    for (const char* players : {"Show the hidden hazards", "Frame-time overlay on / off",
+                                "Vertical sync on / off", "Look around"}) {
+        bool found = false;
+        for (size_t i = 0; i < heading; ++i) {
+            found = found || rows[i].action == players;
+        }
+        EXPECT_TRUE(found) << players;
+    }
+}
+
+TEST_F(MenuTest, UpAndDownScrollTheControlsTableWithinItsRows) {
+    tap(GLFW_KEY_2);
+    pick("Controls");
+    ASSERT_EQ(menu.page(), MenuPage::Controls);
+    EXPECT_EQ(menu.controlsScroll(), 0);
+    tap(GLFW_KEY_UP);
+    EXPECT_EQ(menu.controlsScroll(), 0); // not above the first row
+    const int rows = static_cast<int>(controlsTable(input.options.keys).size());
+    for (int i = 0; i < rows + 5; ++i) {
+        tap(GLFW_KEY_DOWN);
+    }
+    EXPECT_EQ(menu.controlsScroll(), rows - 1); // nor past the last
+    padTap(GLFW_GAMEPAD_BUTTON_DPAD_UP);
+    EXPECT_EQ(menu.controlsScroll(), rows - 2);
+    EXPECT_EQ(focused(), "Back"); // Enter still goes back
+    tap(GLFW_KEY_ENTER);
+    EXPECT_EQ(menu.page(), MenuPage::Pause);
+    pick("Controls");
+    EXPECT_EQ(menu.controlsScroll(), 0); // a page opened again starts at its top
+}
+
+TEST(WindowSizes, AWindowCanBeAnyCommonSizeOfTheScreensAspectThatFits) {
+    struct Case {
+        const char* screen;
+        std::vector<WindowSize> modes;
+        WindowSize current;
+        bool fullscreen;
+        std::vector<WindowSize> expected;
+    };
+    const Case cases[] = {
+        {"one 1600x900 mode (a virtual screen)",
+         {{1600, 900}},
+         {1600, 900},
+         false,
+         {{640, 360}, {854, 480}, {960, 540}, {1024, 576}, {1280, 720}, {1366, 768}, {1600, 900}}},
+        {"the same screen, full screen: only its mode",
+         {{1600, 900}},
+         {1600, 900},
+         true,
+         {{1600, 900}}},
+        {"a 1920x1200 monitor",
+         {{1920, 1200}, {1280, 1024}, {1024, 768}},
+         {1920, 1200},
+         false,
+         {{640, 400}, {960, 600}, {1280, 800}, {1440, 900}, {1680, 1050}, {1920, 1200}}},
+        {"its modes for full screen, sorted, each once",
+         {{1920, 1200}, {1024, 768}, {1280, 1024}, {1024, 768}},
+         {1920, 1200},
+         true,
+         {{1024, 768}, {1280, 1024}, {1920, 1200}}},
+        {"a 4:3 screen", {{1024, 768}}, {1024, 768}, false, {{640, 480}, {800, 600}, {1024, 768}}},
+        {"a screen smaller than every common size", {{600, 300}}, {600, 300}, false, {{600, 300}}},
+        {"no monitor", {}, {0, 0}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        EXPECT_EQ(windowSizeChoices(c.modes, c.current, c.fullscreen, kMaxWindowSide), c.expected);
+    }
+    // An 8K screen: every common size up to its own, but none past the largest the game opens.
+    const std::vector<WindowSize> eightK =
+        windowSizeChoices({{7680, 4320}}, {7680, 4320}, false, kMaxWindowSide);
+    EXPECT_EQ(eightK.front(), WindowSize(640, 360));
+    EXPECT_EQ(eightK.back(), WindowSize(7680, 4320));
+    EXPECT_EQ(windowSizeChoices({{7680, 4320}}, {7680, 4320}, false, 4096).back(),
+              WindowSize(3840, 2160));
+    EXPECT_EQ(windowSizeChoices({{9000, 5000}}, {9000, 5000}, true, kMaxWindowSide),
+              std::vector<WindowSize>{});
+}
+
+TEST_F(MenuTest, BothArrowsReachASmallerWindowOnAScreenWithOneMode) {
+    host.offered = windowSizeChoices({{1600, 900}}, {1600, 900}, false, kMaxWindowSide);
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Display");
+    focusOn("Window size");
+    tap(GLFW_KEY_LEFT);
+    EXPECT_EQ(std::make_pair(settings.width, settings.height), std::make_pair(1366, 768));
+    tap(GLFW_KEY_LEFT);
+    EXPECT_EQ(std::make_pair(settings.width, settings.height), std::make_pair(1280, 720));
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_EQ(std::make_pair(settings.width, settings.height), std::make_pair(1366, 768));
+    EXPECT_EQ(host.sizes.back(), std::make_pair(1366, 768));
 }
 
 TEST_F(MenuTest, MouseAndPadFeelFollowTheOptions) {

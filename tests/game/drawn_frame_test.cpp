@@ -7,6 +7,7 @@
 #include "support/TestUtil.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -179,6 +180,93 @@ TEST_F(DrawnFrame, AHitFlashesTheScreensEdgesRedForAMoment) {
     h.frames(60); // half a second later it is gone
     h.frame(true);
     EXPECT_LT(redness(readWindow(), 2, 2), redness(before, 2, 2) + 12);
+}
+
+// Rec. 709 luma of a pixel, 0 ... 255.
+double luma(const std::vector<unsigned char>& rgb, size_t i) {
+    return 0.2126 * rgb[i] + 0.7152 * rgb[i + 1] + 0.0722 * rgb[i + 2];
+}
+
+TEST_F(DrawnFrame, AHitsFlashAndTrailShowInTwoDrawnFramesAtEveryFrameRate) {
+    const auto redness = [](const std::vector<unsigned char>& rgb, int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 3;
+        return static_cast<int>(rgb[i]) - static_cast<int>(rgb[i + 1]);
+    };
+    for (float fps : {1.0f, 2.0f, 20.0f, 60.0f, 240.0f}) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        GameHarness h(kWidth, kHeight);
+        settleAndPause(h);
+        h.tap(GLFW_KEY_2); // playing again: the hit must register as it does in play
+        h.frameTime = 1.0f / fps;
+        h.frame(true);
+        const std::vector<unsigned char> before = readWindow();
+        // The full life bar: the strongly green pixels (rows are read bottom up).
+        std::vector<size_t> bar;
+        for (size_t i = 0; i + 2 < before.size(); i += 3) {
+            if (before[i + 1] > before[i] + 40 && before[i + 1] > before[i + 2] + 40) {
+                bar.push_back(i);
+            }
+        }
+        ASSERT_GT(bar.size(), 50u);
+        // The bar shrinks from its right-hand end: at 40 life its left 40% stays.
+        const auto column = [](size_t i) { return static_cast<int>(i / 3 % kWidth); };
+        int left = kWidth, right = 0;
+        for (size_t i : bar) {
+            left = std::min(left, column(i));
+            right = std::max(right, column(i));
+        }
+        const int length = right - left;
+        // Mean luma of the bar's pixels between two shares of its length, and how many of them
+        // are clearly red.
+        struct Part {
+            size_t pixels = 0, red = 0;
+            double luma = 0.0;
+        };
+        const auto part = [&](const std::vector<unsigned char>& frame, int from, int to) {
+            Part p;
+            for (size_t i : bar) {
+                if (column(i) >= left + length * from / 100 &&
+                    column(i) < left + length * to / 100) {
+                    ++p.pixels;
+                    p.luma += luma(frame, i);
+                    p.red += frame[i] > 150 && frame[i + 1] < 50 && frame[i + 2] < 50 ? 1 : 0;
+                }
+            }
+            p.luma /= static_cast<double>(std::max<size_t>(p.pixels, 1));
+            return p;
+        };
+        h.status().life = 40;
+        for (int drawn = 1; drawn <= 2; ++drawn) {
+            SCOPED_TRACE(testing::Message() << "drawn frame " << drawn << " of the hit");
+            h.frame(true);
+            const std::vector<unsigned char> frame = readWindow();
+            EXPECT_GT(redness(frame, 2, 2), redness(before, 2, 2) + 30);
+            EXPECT_GT(redness(frame, kWidth - 3, kHeight - 3),
+                      redness(before, kWidth - 3, kHeight - 3) + 30);
+            // Where the lost life was, the trail in clear red. (The flash alone tints the dark
+            // floor there no more than a dull red.)
+            const Part trail = part(frame, 45, 95);
+            ASSERT_GT(trail.pixels, 0u);
+            EXPECT_GT(trail.red, trail.pixels * 9 / 10);
+        }
+        if (fps < 20.0f) {
+            continue; // at these rates the trail has gone by the time the flash has
+        }
+        // Once the flash has faded the trail still shows, much darker than the bar, so the two
+        // read apart without telling red from green.
+        while (h.level->run.lifeFeedback.flash > 0.0f) {
+            h.frame();
+        }
+        h.frame(true);
+        ASSERT_GT(h.level->run.lifeFeedback.trail, 0.65f);
+        const std::vector<unsigned char> faded = readWindow();
+        const Part kept = part(faded, 0, 35);
+        const Part trail = part(faded, 45, 60);
+        ASSERT_GT(kept.pixels, 0u);
+        ASSERT_GT(trail.pixels, 0u);
+        EXPECT_GT(trail.red, trail.pixels * 9 / 10);
+        EXPECT_GT(kept.luma, trail.luma + 40.0);
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <set>
@@ -172,6 +173,102 @@ TEST_F(MenuFrame, ThePauseMenuShowsReadableTextOnAWarmPanelAt720pAnd1080p) {
     Screen screen(1280, 720);
     renderer.draw(options.menu, "", 0.0f, 1280, 720);
     EXPECT_GE(textStats(screen.read()).textLines, 7u);
+    renderer.shutDown();
+}
+
+// The highlighted rows down one column of the panel, right of the rows' text: runs of warm
+// pixels at least a few pixels tall (the line under the title is one pixel). Each run's middle,
+// counted from the top of the screen.
+std::vector<int> highlightedRows(const Pixels& p, int x) {
+    std::vector<int> middles;
+    int run = 0;
+    for (int y = p.height - 1; y >= -1; --y) { // rows are stored bottom up
+        const unsigned char* c = y >= 0 ? &p.rgb[(size_t(y) * p.width + x) * 3] : nullptr;
+        if (c != nullptr && c[0] > 40 && c[0] > c[2] + 20) {
+            ++run;
+            continue;
+        }
+        if (run >= 6) {
+            middles.push_back(p.height - 1 - (y + 1 + run / 2));
+        }
+        run = 0;
+    }
+    return middles;
+}
+
+TEST_F(MenuFrame, OnlyTheFocusedRowIsHighlightedWhereverThePointerRests) {
+    std::ostringstream out;
+    MenuRenderer renderer;
+    renderer.init(nullptr, out);
+    OpenMenu open;
+    open.menu.choose(2); // Options
+    open.menu.choose(4); // Graphics: Quality, Shadows, Normal mapping, Reset graphics, Back
+    ASSERT_EQ(open.menu.page(), MenuPage::GraphicsOptions);
+    const int width = 1280, height = 720;
+    const int column = width / 2 + 250; // inside the rows, right of their text
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(-1.0f, -1.0f); // no pointer over the window
+    Screen screen(width, height);
+    for (int i = 0; i < 3; ++i) {
+        open.menu.handleKey(GLFW_KEY_DOWN, GLFW_PRESS);
+    }
+    renderer.draw(open.menu, "", 0.0f, width, height);
+    const std::vector<int> third = highlightedRows(screen.read(), column);
+    ASSERT_EQ(third.size(), 1u);
+    // The pointer moves onto that row, then the keys move the focus two rows up: the row under
+    // the resting pointer is not highlighted as well.
+    io.MousePos = ImVec2(static_cast<float>(column), static_cast<float>(third[0]));
+    renderer.draw(open.menu, "", 0.0f, width, height);
+    EXPECT_EQ(open.menu.focus(), 3);
+    open.menu.handleKey(GLFW_KEY_UP, GLFW_PRESS);
+    open.menu.handleKey(GLFW_KEY_UP, GLFW_PRESS);
+    renderer.draw(open.menu, "", 0.0f, width, height);
+    renderer.draw(open.menu, "", 0.0f, width, height);
+    EXPECT_EQ(open.menu.focus(), 1); // a pointer at rest takes no focus
+    const std::vector<int> shown = highlightedRows(screen.read(), column);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_LT(shown[0], third[0] - 20); // the focused row, above the pointer's
+    // Moving, the pointer takes the focus, and still one row shows it.
+    io.MousePos.y += 2.0f;
+    renderer.draw(open.menu, "", 0.0f, width, height);
+    renderer.draw(open.menu, "", 0.0f, width, height);
+    EXPECT_EQ(open.menu.focus(), 3);
+    EXPECT_EQ(highlightedRows(screen.read(), column).size(), 1u);
+    renderer.shutDown();
+}
+
+TEST_F(MenuFrame, EveryPageStaysInsideItsPanelClearOfTheLifeBarAt720pAndBelow) {
+    std::ostringstream out;
+    MenuRenderer renderer;
+    renderer.init(nullptr, out);
+    for (const auto& size : {std::make_pair(1280, 720), std::make_pair(960, 540)}) {
+        SCOPED_TRACE(size.second);
+        // The longest pages: the controls table and the keys.
+        for (int page : {3, 2}) {
+            OpenMenu open;
+            if (page == 3) {
+                open.menu.choose(3); // Controls
+                ASSERT_EQ(open.menu.page(), MenuPage::Controls);
+            } else {
+                open.menu.choose(2); // Options
+                open.menu.choose(2); // Keys
+                ASSERT_EQ(open.menu.page(), MenuPage::KeyOptions);
+            }
+            Screen screen(size.first, size.second);
+            renderer.draw(open.menu, "", 0.0f, size.first, size.second);
+            const Pixels p = screen.read();
+            // The bottom 7%, where the life bar hangs, shows only the darkened mine.
+            const unsigned char* backdrop = &p.rgb[0];
+            size_t covered = 0;
+            for (int y = 0; y < p.height * 7 / 100; ++y) {
+                for (int x = 0; x < p.width; ++x) {
+                    const unsigned char* c = &p.rgb[(size_t(y) * p.width + x) * 3];
+                    covered += c[0] != backdrop[0] || c[1] != backdrop[1] || c[2] != backdrop[2];
+                }
+            }
+            EXPECT_EQ(covered, 0u) << (page == 3 ? "controls" : "keys");
+        }
+    }
     renderer.shutDown();
 }
 

@@ -254,7 +254,7 @@ TEST_F(QualityFrame, APresetChosenInTheMenuDrawsTheFrameOfAGameStartedWithIt) {
 
     for (Quality quality : {Quality::High, Quality::Medium, Quality::Low}) {
         SCOPED_TRACE(qualityName(quality));
-        menu.turn(row("Quality"), 1);
+        menu.turn(row("Quality"), -1); // left: a cheaper picture
         ASSERT_EQ(switched.game->settings.quality, quality);
         switched.frame(true);
         const Pixels chosen = readWindowPixels(kSharedWindowWidth, kSharedWindowHeight);
@@ -269,8 +269,8 @@ TEST_F(QualityFrame, APresetChosenInTheMenuDrawsTheFrameOfAGameStartedWithIt) {
         EXPECT_EQ(chosen.rgb, expected.rgb);
         EXPECT_NE(chosen.rgb, reference.rgb);
     }
-    // And back: today's frame again.
-    menu.turn(row("Quality"), 1);
+    // And round to Full: today's frame again.
+    menu.turn(row("Quality"), -1);
     ASSERT_EQ(switched.game->settings.quality, Quality::Design);
     switched.frame(true);
     EXPECT_EQ(readWindowPixels(kSharedWindowWidth, kSharedWindowHeight).rgb, reference.rgb);

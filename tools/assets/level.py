@@ -9,7 +9,7 @@ import sys
 import numpy as np
 
 import textures as tx
-from levelconst import LIGHTS, SPAWN
+from levelconst import LIGHTS, MOTHER, SPAWN
 from meshlib import Mesh, icosphere, lumpy, rock_mesh, write_obj, write_obj_parts
 from pngio import write_png
 
@@ -616,6 +616,12 @@ WAY_STEP = 1.6
 # Lanterns that show the way: at the climb's foot (on the end of the room's north wall), at its
 # high bend and where it reaches the plateau. (x, z, height above the floor)
 WAY_LANTERNS = [(11.65, 2.35, 1.9), (17.25, 16.3, 1.6), (5.05, 23.9, 1.6)]
+# A lantern standing just behind the sleeping mother (as seen from the plateau's entrance), and a
+# crescent of glowing stones round her back: her dark shape reads against their soft glow from
+# the far end of the plateau. They glow by their own light; no lamp of the level moves.
+MOTHER_LANTERN = (-1.2, 33.7, 1.5)
+MOTHER_GLOW_RADII = (2.3, 1.5)  # round her middle, along x (her length) and z
+MOTHER_GLOW_STONES = 9
 # Dim lanterns in the room's far corners, so its floor and corners read.
 CORNER_LANTERNS = [(7.8, -15.2, 2.2), (25.2, -15.2, 2.2), (25.2, 2.2, 2.2), (19.0, 2.2, 2.2)]
 
@@ -623,7 +629,7 @@ CORNER_LANTERNS = [(7.8, -15.2, 2.2), (25.2, -15.2, 2.2), (25.2, 2.2, 2.2), (19.
 def way_marks(floors, wall_polys):
     """Decoration that marks the way, drawn unlit-bright by its own glow: lit rims and pale edge
     stones along every open edge, studs along the way to the mother and lanterns. No collision."""
-    rim, stones, studs, glass, iron = Mesh(), Mesh(), Mesh(), Mesh(), Mesh()
+    rim, stones, studs, glass, iron, halo = Mesh(), Mesh(), Mesh(), Mesh(), Mesh(), Mesh()
     up = np.array([0.0, 1.0, 0.0])
     rng = np.random.default_rng(17)
     for p0, p1, out in open_edges(wall_polys):
@@ -654,7 +660,18 @@ def way_marks(floors, wall_polys):
             stud = rock_mesh((x, h + 0.005, z), (0.085, 0.03, 0.085), seed=5, subdiv=0, amount=0.0,
                              uv_scale=4.0, flat_bottom=h + 0.003)
             studs.append(stud)
-    for (x, z, height), bright in [(l, True) for l in WAY_LANTERNS] + \
+    mx, _, mz = MOTHER
+    for k in range(MOTHER_GLOW_STONES):
+        # From her left through behind her to her right: nothing glows between her and the way in.
+        a = math.pi * (-0.1 + 1.2 * k / (MOTHER_GLOW_STONES - 1))
+        x, z = mx + MOTHER_GLOW_RADII[0] * math.cos(a), mz + MOTHER_GLOW_RADII[1] * math.sin(a)
+        h = floors.height(x, z)
+        if h is None:
+            raise ValueError("glow stone off the floor at %.2f %.2f" % (x, z))
+        r = 0.15 + 0.04 * (k % 3)
+        halo.append(rock_mesh((x, h + r * 0.35, z), (r, r * 0.6, r * 1.1), seed=40 + k, subdiv=1,
+                              amount=0.2, uv_scale=3.0, flat_bottom=h + 0.003))
+    for (x, z, height), bright in [(l, True) for l in WAY_LANTERNS + [MOTHER_LANTERN]] + \
             [(l, False) for l in CORNER_LANTERNS]:
         h = ground(floors, x, z, ROOM_Y)
         y = h + height
@@ -667,6 +684,7 @@ def way_marks(floors, wall_polys):
             beam(iron, (x, h - 0.1, z), (x, y - r * 1.3, z), 0.07, 0.07, uv_scale=2.0)
     return [("wayGlass", glass, "wayGlow.png", 0.3, (2.6, 2.6, 2.6)),
             ("wayStud", studs, "wayGlow.png", 0.3, (1.7, 1.7, 1.7)),
+            ("motherGlow", halo, "wayGlow.png", 0.3, (2.2, 2.2, 2.2)),
             ("edgeRim", rim, "edgeRim.png", 0.1, (1.25, 1.25, 1.25)),
             ("edgeStone", stones, "edgeStone.png", 0.2, (0.3, 0.3, 0.3)),
             ("wayIron", iron, "wayIron.png", 0.5, (0.0, 0.0, 0.0))]

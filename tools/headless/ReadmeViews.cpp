@@ -22,8 +22,10 @@ std::vector<View> viewsToMother(const std::vector<glm::vec2>& mother) {
         {"climb", {mother[5], mother[6], mother[7], {15.0f, 12.0f}}, {15.5f, 17.0f}, 20.0f},
         // At the climb's high bend, along its open edges towards the plateau.
         {"climbedge", {mother[8]}, {9.2f, 21.0f}, 16.0f},
+        // At the plateau's entrance: the mother asleep at its far end, by her lantern.
+        {"plateau", {mother[9], mother[10]}, {-1.7f, 32.0f}, 10.0f},
         // On the plateau, the mother asleep ahead.
-        {"mother", {mother[9], mother[10], mother[11], {3.1f, 27.5f}}, {-1.7f, 32.0f}, 18.0f},
+        {"mother", {mother[11], {3.1f, 27.5f}}, {-1.7f, 32.0f}, 18.0f},
     };
 }
 

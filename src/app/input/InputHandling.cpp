@@ -59,7 +59,14 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
     toggleWhileHeld(keys, GLFW_KEY_F11, input.freeCamera);
 
     if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) {
-        window.requestClose();
+        // A player who chose it pauses with Escape (and quits from the menu); a board still
+        // quits, as it has no menu.
+        if (input.options.escapeOpensMenu && input.status != nullptr &&
+            input.status->outcome == Outcome::Playing) {
+            input.status->frozen = !input.status->frozen;
+        } else {
+            window.requestClose();
+        }
     }
 
     if (keys.isPressed(GLFW_KEY_1) && playing(input) && input.player != nullptr) {

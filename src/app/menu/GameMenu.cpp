@@ -35,6 +35,7 @@ enum Id {
     kPadLookSpeed,
     kDeadZone,
     kHints,
+    kEscapeMenu,
     kKeys,
     kWindowSize,
     kFullScreen,
@@ -106,12 +107,8 @@ std::string sizeText(int width, int height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
-// The menu's name for a quality: the settings file's word, capitalised.
-std::string qualityLabel(Quality quality) {
-    std::string name = qualityName(quality);
-    name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    return name;
-}
+// Left to right from the cheapest picture to the design's full one.
+constexpr Quality kQualityOrder[] = {Quality::Low, Quality::Medium, Quality::High, Quality::Design};
 
 std::string capText(int cap) {
     return cap == 0 ? "Off" : std::to_string(cap) + " fps";
@@ -132,22 +129,41 @@ PadButtons buttonsOf(const PadState& pad) {
                       pad.buttons[GLFW_GAMEPAD_BUTTON_A],
                       pad.buttons[GLFW_GAMEPAD_BUTTON_B]};
 }
+
+// Keys for testing and looking behind the scenes, listed apart from the player's own.
+bool isDeveloperAction(KeyAction action) {
+    return action == KeyAction::TestCube || action == KeyAction::CullingOff ||
+           action == KeyAction::ShowAll || action == KeyAction::Wireframe ||
+           action == KeyAction::FreeCamera;
+}
 } // namespace
 
-std::vector<ControlsRow> controlsTable(const KeyBindings& keys) {
+std::vector<ControlsRow> controlsTable(const KeyBindings& keys, bool escapeOpensMenu) {
     std::vector<ControlsRow> rows;
-    for (int i = 0; i < kKeyActionCount; ++i) {
-        const KeyAction action = static_cast<KeyAction>(i);
+    auto actionRow = [&](KeyAction action) {
         const KeyActionInfo& info = keyActionInfo(action);
         std::string keyboard = keyLabel(keys.keyFor(action));
         if (info.secondKey >= 0) {
             keyboard += ", " + keyLabel(info.secondKey);
         }
-        rows.push_back({info.label, keyboard, info.pad});
+        const bool menuKey = action == KeyAction::Quit && escapeOpensMenu;
+        rows.push_back(
+            {menuKey ? "Open the menu / resume (Quit is in it)" : info.label, keyboard, info.pad});
+    };
+    for (int i = 0; i < kKeyActionCount; ++i) {
+        if (!isDeveloperAction(static_cast<KeyAction>(i))) {
+            actionRow(static_cast<KeyAction>(i));
+        }
     }
     rows.push_back({"Look around", "Mouse", "Right stick"});
     rows.push_back({"Zoom", "Scroll wheel", ""});
     rows.push_back({"Free / capture the mouse cursor", "Right mouse button", ""});
+    rows.push_back({"Testing and development", "", "", true});
+    for (int i = 0; i < kKeyActionCount; ++i) {
+        if (isDeveloperAction(static_cast<KeyAction>(i))) {
+            actionRow(static_cast<KeyAction>(i));
+        }
+    }
     return rows;
 }
 
@@ -156,6 +172,10 @@ GameMenu::GameMenu(InputState& input, Settings& settings, MenuHost& host)
 
 const KeyBindings& GameMenu::keys() const {
     return input_.options.keys;
+}
+
+bool GameMenu::escapeOpensMenu() const {
+    return input_.options.escapeOpensMenu;
 }
 
 bool GameMenu::isOpen() const {
@@ -226,6 +246,7 @@ std::vector<MenuItem> GameMenu::items() const {
                  slider(kDeadZone, "Stick dead zone", o.pad.deadZoneScale, kMinDeadZoneScale,
                         kMaxDeadZoneScale, percent(o.pad.deadZoneScale)),
                  toggle(kHints, "First-minute hints", o.hints),
+                 toggle(kEscapeMenu, "Escape opens the menu", o.escapeOpensMenu),
                  button(kReset, "Reset mouse, pad and hints"),
                  button(kBack, "Back")};
         break;
@@ -259,7 +280,7 @@ std::vector<MenuItem> GameMenu::items() const {
                  button(kBack, "Back")};
         break;
     case MenuPage::GraphicsOptions:
-        items = {choice(kQuality, "Quality", qualityLabel(settings_.quality)),
+        items = {choice(kQuality, "Quality", qualityTitle(settings_.quality)),
                  toggle(kShadows, "Shadows", settings_.shadow),
                  toggle(kNormalMap, "Normal mapping", settings_.normalMap),
                  button(kReset, "Reset graphics"), button(kBack, "Back")};
@@ -282,10 +303,21 @@ void GameMenu::update() {
     wasOpen_ = open;
 }
 
+void GameMenu::moveFocus(int direction) {
+    if (page_ == MenuPage::Controls) {
+        const int rows = static_cast<int>(controlsTable(input_.options.keys).size());
+        controlsScroll_ = std::clamp(controlsScroll_ + direction, 0, rows - 1);
+        return;
+    }
+    const int count = static_cast<int>(items().size());
+    focus_ = (focus_ + direction + count) % count;
+}
+
 void GameMenu::open(MenuPage page) {
     trail_.push_back({page_, focus_});
     page_ = page;
     focus_ = 0;
+    controlsScroll_ = 0;
     message_.clear();
 }
 
@@ -448,6 +480,8 @@ void GameMenu::act(int id, int direction) {
         return slide(o.pad.deadZoneScale, 0.1f, kMinDeadZoneScale, kMaxDeadZoneScale);
     case kHints:
         return flip(o.hints);
+    case kEscapeMenu:
+        return flip(o.escapeOpensMenu);
     case kWindowSize: {
         std::vector<std::pair<int, int>> sizes = host_.windowSizes();
         const std::pair<int, int> current{settings_.width, settings_.height};
@@ -487,9 +521,11 @@ void GameMenu::act(int id, int direction) {
         return;
     }
     case kQuality: {
-        const int count = static_cast<int>(std::size(kQualities));
-        const int at = static_cast<int>(settings_.quality);
-        settings_.quality = kQualities[(at + (step ? direction : 1) + count) % count];
+        const int count = static_cast<int>(std::size(kQualityOrder));
+        const int at = static_cast<int>(
+            std::find(std::begin(kQualityOrder), std::end(kQualityOrder), settings_.quality) -
+            std::begin(kQualityOrder));
+        settings_.quality = kQualityOrder[(at + (step ? direction : 1) + count) % count];
         changed();
         return;
     }
@@ -507,7 +543,8 @@ void GameMenu::act(int id, int direction) {
         return;
     default:
         if (id == kFirstAction + static_cast<int>(KeyAction::Quit)) {
-            message_ = "Escape always quits the game.";
+            message_ = o.escapeOpensMenu ? "Escape always opens and closes this menu."
+                                         : "Escape always quits the game.";
         } else if (id >= kFirstAction && id < kFirstAction + kKeyActionCount && !step) {
             rebinding_ = static_cast<KeyAction>(id - kFirstAction);
             capturing_ = true;
@@ -533,6 +570,7 @@ void GameMenu::resetSection() {
         o.invertMouseY = defaults.invertMouseY;
         o.pad = defaults.pad;
         o.hints = defaults.hints;
+        o.escapeOpensMenu = defaults.escapeOpensMenu;
         break;
     case MenuPage::KeyOptions:
         o.keys.restoreDefaults();
@@ -599,15 +637,14 @@ void GameMenu::handleKey(int key, int action) {
         return;
     }
     const bool press = action == GLFW_PRESS;
-    const int count = static_cast<int>(items().size());
     switch (key) {
     case GLFW_KEY_UP:
     case GLFW_KEY_W:
-        focus_ = (focus_ + count - 1) % count;
+        moveFocus(-1);
         break;
     case GLFW_KEY_DOWN:
     case GLFW_KEY_S:
-        focus_ = (focus_ + 1) % count;
+        moveFocus(1);
         break;
     case GLFW_KEY_LEFT:
     case GLFW_KEY_A:
@@ -652,11 +689,10 @@ void GameMenu::handlePad(const PadPoller& poller) {
         }
         return;
     }
-    const int count = static_cast<int>(items().size());
     if (now.up && !before.up) {
-        focus_ = (focus_ + count - 1) % count;
+        moveFocus(-1);
     } else if (now.down && !before.down) {
-        focus_ = (focus_ + 1) % count;
+        moveFocus(1);
     } else if (now.left && !before.left) {
         turn(focus_, -1);
     } else if (now.right && !before.right) {

@@ -23,7 +23,7 @@ struct Settings;
 class MenuHost : public WindowControl {
 public:
     virtual void setWindowSize(int width, int height) = 0;
-    // The window sizes the monitor offers, smallest first.
+    // The window sizes to offer (the monitor's modes for full screen), smallest first.
     virtual std::vector<std::pair<int, int>> windowSizes() const = 0;
     // Writes the player's choices; an empty string, or why they could not be written.
     virtual std::string saveChoices() = 0;
@@ -56,10 +56,12 @@ struct ControlsRow {
     std::string action;
     std::string keyboard;
     std::string pad;
+    bool heading = false; // starts a group of rows: `action` is its title
 };
 
-// The controls screen: one row per action with the keys in force, then the mouse's rows.
-std::vector<ControlsRow> controlsTable(const KeyBindings& keys);
+// The controls screen: one row per action of the player's with the keys in force, the mouse's
+// rows, then the testing and developer keys under a heading of their own.
+std::vector<ControlsRow> controlsTable(const KeyBindings& keys, bool escapeOpensMenu = false);
 
 class GameMenu {
 public:
@@ -70,7 +72,10 @@ public:
     const char* title() const;
     std::vector<MenuItem> items() const;
     int focus() const { return focus_; }
+    // The controls table's first row in view: Up and Down scroll it, as the page has one row.
+    int controlsScroll() const { return controlsScroll_; }
     const KeyBindings& keys() const;
+    bool escapeOpensMenu() const;
 
     // A key event as the game's rules know it (after the game's own handling of it).
     void handleKey(int key, int action);
@@ -106,12 +111,15 @@ private:
     void act(int id, int direction);
     void changed() { unsaved_ = true; }
     void resetSection();
+    // Up (-1) or Down (+1): the focus, or on the controls page the table's scroll.
+    void moveFocus(int direction);
 
     InputState& input_;
     Settings& settings_;
     MenuHost& host_;
     MenuPage page_ = MenuPage::Pause;
     int focus_ = 0;
+    int controlsScroll_ = 0;
     std::vector<std::pair<MenuPage, int>> trail_; // pages to go back to, with their focus
     bool capturing_ = false;
     bool swapAsked_ = false;

@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/Level.h"
 #include "app/demo/FrameTimeWindow.h"
+#include "app/menu/WindowSizes.h"
 #include "app/options/PlayerSettings.h"
 #include "app/options/Settings.h"
 
@@ -33,19 +34,18 @@ public:
         }
     }
     std::vector<std::pair<int, int>> windowSizes() const override {
-        std::vector<std::pair<int, int>> sizes;
+        std::vector<WindowSize> modes;
+        WindowSize screen{0, 0};
         GLFWmonitor* monitor = glfwGetPrimaryMonitor();
         int count = 0;
-        const GLFWvidmode* modes =
-            monitor != nullptr ? glfwGetVideoModes(monitor, &count) : nullptr;
-        for (int i = 0; modes != nullptr && i < count; ++i) {
-            if (modes[i].width <= kMaxWindowSide && modes[i].height <= kMaxWindowSide) {
-                sizes.emplace_back(modes[i].width, modes[i].height);
-            }
+        const GLFWvidmode* all = monitor != nullptr ? glfwGetVideoModes(monitor, &count) : nullptr;
+        for (int i = 0; all != nullptr && i < count; ++i) {
+            modes.emplace_back(all[i].width, all[i].height);
         }
-        std::sort(sizes.begin(), sizes.end());
-        sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-        return sizes;
+        if (const GLFWvidmode* now = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr) {
+            screen = {now->width, now->height};
+        }
+        return windowSizeChoices(modes, screen, game_.input.fullscreen, kMaxWindowSide);
     }
     std::string saveChoices() override {
         return savePlayerChoices(target_, game_.settingsFile, game_.input, game_.settings,
@@ -103,8 +103,23 @@ void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime,
     if (frameTimes != nullptr) {
         table = frameTimeTable(frameTimes->summary(), frameTimes->passes());
     }
-    renderer_.draw(menu_, hintText(options.keys), hints_.opacity(options.hints), width, height,
+    // A notice shows above the hints, whether or not the hints are on.
+    std::string hint = hintText(options.keys, options.escapeOpensMenu);
+    float hintOpacity = hints_.opacity(options.hints);
+    if (noticeSeconds_ > 0.0f) {
+        noticeSeconds_ -= std::max(deltaTime, 0.0f);
+        hint = hintOpacity > 0.0f ? notice_ + "\n" + hint : notice_;
+        hintOpacity = 1.0f;
+    }
+    renderer_.draw(menu_, hint, hintOpacity, width, height,
                    frameTimes != nullptr ? &table : nullptr);
+}
+
+void MenuLayer::qualityChosen(const std::string& notice) {
+    notice_ = notice;
+    noticeSeconds_ = kNoticeSeconds;
+    std::cout << notice << std::endl;
+    host_->saveChoices();
 }
 
 void MenuLayer::afterEvents() {

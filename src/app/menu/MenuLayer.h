@@ -8,6 +8,7 @@
 #include "app/rules/FirstHints.h"
 
 #include <memory>
+#include <string>
 
 class FrameTimeWindow;
 struct Game;
@@ -27,6 +28,9 @@ public:
     void afterFrame(const KeyPoller& keys, float deltaTime,
                     const FrameTimeWindow* frameTimes = nullptr);
     void afterEvents();
+    // The first start chose a quality for the machine: says so on screen and on the console, and
+    // saves it to the player's file as the menu saves a changed option.
+    void qualityChosen(const std::string& notice);
     void shutDown();
 
 private:
@@ -39,4 +43,8 @@ private:
     bool cursorForMenu_ = false;
     float music_ = -1.0f;
     float effects_ = -1.0f;
+    std::string notice_;
+    float noticeSeconds_ = 0.0f; // how much longer the notice shows
 };
+
+inline constexpr float kNoticeSeconds = 12.0f;

@@ -21,6 +21,8 @@ ImVec4 rgb(int r, int g, int b, float a = 1.0f) {
     return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a);
 }
 
+constexpr float kPanelHeightShare = 0.84f; // of the screen, centred
+
 const ImVec4 kAmber = rgb(240, 176, 88);
 const ImVec4 kDimText = rgb(176, 150, 120);
 
@@ -52,7 +54,7 @@ void styleForTheMine(float scale) {
     c[ImGuiCol_ButtonHovered] = rgb(112, 74, 38);
     c[ImGuiCol_ButtonActive] = rgb(150, 98, 46);
     c[ImGuiCol_Header] = rgb(150, 96, 40, 0.55f);
-    c[ImGuiCol_HeaderHovered] = rgb(150, 96, 40, 0.15f); // the focus, not the pointer, leads
+    c[ImGuiCol_HeaderHovered] = rgb(150, 96, 40, 0.15f);
     c[ImGuiCol_HeaderActive] = rgb(180, 116, 48, 0.7f);
     c[ImGuiCol_Separator] = rgb(120, 82, 44, 0.6f);
     c[ImGuiCol_TableHeaderBg] = rgb(58, 40, 26);
@@ -122,19 +124,35 @@ bool drawValue(GameMenu& menu, int index, const MenuItem& item, float width, boo
     return false;
 }
 
-void drawControlsTable(const KeyBindings& keys) {
-    const ImGuiTableFlags flags =
-        ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_SizingStretchProp;
-    if (!ImGui::BeginTable("controls", 3, flags)) {
+// At most `maxHeight` tall: a longer table scrolls inside the panel, its header row in place.
+void drawControlsTable(const KeyBindings& keys, bool escapeOpensMenu, float maxHeight,
+                       int scrollRow, int& lastScrollRow) {
+    const std::vector<ControlsRow> rows = controlsTable(keys, escapeOpensMenu);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float rowHeight = ImGui::GetTextLineHeight() + style.CellPadding.y * 2.0f;
+    const float height =
+        std::min(maxHeight, rowHeight * static_cast<float>(rows.size() + 1) + style.ItemSpacing.y);
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH |
+                                  ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY;
+    if (!ImGui::BeginTable("controls", 3, flags, ImVec2(0.0f, height))) {
         return;
+    }
+    ImGui::TableSetupScrollFreeze(0, 1);
+    if (scrollRow != lastScrollRow) { // the keys or the pad scrolled; the wheel scrolls alone
+        ImGui::SetScrollY(rowHeight * static_cast<float>(scrollRow));
+        lastScrollRow = scrollRow;
     }
     ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 2.2f);
     ImGui::TableSetupColumn("Keyboard and mouse", ImGuiTableColumnFlags_WidthStretch, 1.3f);
     ImGui::TableSetupColumn("Gamepad", ImGuiTableColumnFlags_WidthStretch, 1.0f);
     ImGui::TableHeadersRow();
-    for (const ControlsRow& row : controlsTable(keys)) {
+    for (const ControlsRow& row : rows) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
+        if (row.heading) {
+            ImGui::TextColored(kDimText, "%s", row.action.c_str());
+            continue;
+        }
         ImGui::TextUnformatted(row.action.c_str());
         ImGui::TableNextColumn();
         ImGui::TextColored(kAmber, "%s", row.keyboard.c_str());
@@ -145,8 +163,8 @@ void drawControlsTable(const KeyBindings& keys) {
 }
 // In the top right-hand corner below the hint line, over the game and the menu alike, never
 // taking the mouse.
-void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float em) {
-    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, em * 3.2f), ImGuiCond_Always,
+void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top, float em) {
+    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, top), ImGuiCond_Always,
                             ImVec2(1.0f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.75f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(em * 0.6f, em * 0.4f));
@@ -274,6 +292,7 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
     if (shown != shown_ || refitted) {
         shown_ = shown;
         lastFocus_ = -1;
+        lastControlsScroll_ = -1;
         layOut(menu, hint, hintOpacity, width, height, frameTimes, false);
         ImGui::EndFrame();
     }
@@ -296,6 +315,7 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
     ImGui::NewFrame();
     const ImVec2 screen = io.DisplaySize;
     const float em = ImGui::GetFontSize();
+    float hintBottom = 0.0f; // the frame times go below the hints, however many lines they take
 
     if (open) {
         // The paused mine stays visible, darkened behind the panel.
@@ -305,10 +325,14 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
         const float panelWidth = std::min(screen.x * 0.94f, em * (wide ? 40.0f : 28.0f));
         ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_Always,
                                 ImVec2(0.5f, 0.5f));
+        // Tall pages stop short of the life bar at the bottom, and scroll.
+        const float panelHeight = screen.y * kPanelHeightShare;
         ImGui::SetNextWindowSizeConstraints(ImVec2(panelWidth, 0.0f),
-                                            ImVec2(panelWidth, screen.y * 0.94f));
+                                            ImVec2(panelWidth, panelHeight));
+        // A page taller than the panel (the keys at 720p) scrolls inside it, with a scroll bar.
         ImGui::Begin("##menu", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
         ImGui::PushFont(static_cast<ImFont*>(titleFont_));
         ImGui::TextColored(kAmber, "%s", menu.title());
@@ -317,7 +341,9 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
         ImGui::Spacing();
 
         if (menu.page() == MenuPage::Controls) {
-            drawControlsTable(menu.keys());
+            // Leaves room in the panel for the title, Back and the help line below it.
+            drawControlsTable(menu.keys(), menu.escapeOpensMenu(), panelHeight - em * 9.0f,
+                              menu.controlsScroll(), lastControlsScroll_);
             ImGui::Spacing();
         }
 
@@ -328,8 +354,14 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
             const MenuItem& item = items[static_cast<size_t>(i)];
             ImGui::PushID(i);
-            const bool clicked = ImGui::Selectable(item.label.c_str(), i == menu.focus(),
+            // One row is highlighted, the focus: the pointer takes it only by moving.
+            const bool focused = i == menu.focus();
+            ImGui::PushStyleColor(ImGuiCol_HeaderHovered,
+                                  focused ? ImGui::GetStyleColorVec4(ImGuiCol_Header)
+                                          : ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+            const bool clicked = ImGui::Selectable(item.label.c_str(), focused,
                                                    ImGuiSelectableFlags_AllowItemOverlap);
+            ImGui::PopStyleColor();
             // A long page scrolls to keep the row the keys or the pad moved to in sight.
             if (i == menu.focus() && interactive && i != lastFocus_) {
                 ImGui::SetScrollHereY(0.5f);
@@ -378,11 +410,15 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                          ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+        // A narrow screen (4:3 at 768 lines) wraps the longer line rather than losing its end.
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + screen.x * 0.9f);
         ImGui::TextUnformatted(hint.c_str());
+        ImGui::PopTextWrapPos();
+        hintBottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
         ImGui::End();
         ImGui::PopStyleVar();
     }
     if (frameTimes != nullptr) {
-        drawFrameTimes(*frameTimes, screen, em);
+        drawFrameTimes(*frameTimes, screen, std::max(em * 3.2f, hintBottom + em * 0.4f), em);
     }
 }

@@ -123,6 +123,7 @@ void readPlayerOptions(const std::string& iniText, InputState& input, std::ostre
     readRange(ini, "controls", "pad_dead_zone", kMinDeadZoneScale, kMaxDeadZoneScale,
               o.pad.deadZoneScale, out);
     readBool(ini, "controls", "hints", o.hints, out);
+    readBool(ini, "controls", "escape_opens_menu", o.escapeOpensMenu, out);
 
     readKeys(ini, o.keys, out);
 
@@ -159,6 +160,7 @@ void writePlayerChoices(SettingsFile& file, const InputState& input, const Setti
     file.set("controls", "pad_look_speed", number(o.pad.lookRate));
     file.set("controls", "pad_dead_zone", number(o.pad.deadZoneScale));
     file.set("controls", "hints", word(o.hints));
+    file.set("controls", "escape_opens_menu", word(o.escapeOpensMenu));
     for (int i = 0; i < kKeyActionCount; ++i) {
         const KeyAction action = static_cast<KeyAction>(i);
         file.set("keys", keyActionInfo(action).fileName, keyFileName(o.keys.keyFor(action)));

@@ -22,6 +22,7 @@ struct PlayerOptions {
     KeyBindings keys;
     int frameCap = 0; // frames per second at most; 0: as fast as it goes
     bool hints = true;
+    bool escapeOpensMenu = false; // for players who expect Escape to pause; off, it quits
 };
 
 // The ranges the menu offers and the file may hold.

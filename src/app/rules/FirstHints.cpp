@@ -31,10 +31,13 @@ float FirstHints::opacity(bool enabled) const {
     return std::clamp(1.0f - fading_ / kHintFadeSeconds, 0.0f, 1.0f);
 }
 
-std::string hintText(const KeyBindings& keys) {
+std::string hintText(const KeyBindings& keys, bool escapeOpensMenu) {
     auto key = [&](KeyAction action) { return keyLabel(keys.keyFor(action)); };
-    return key(KeyAction::WalkForward) + " " + key(KeyAction::WalkLeft) + " " +
+    return "Find your mother at the top of the mine: follow the glowing studs.    " +
+           key(KeyAction::ShowHazards) + " or Y: show hidden hazards\n" +
+           key(KeyAction::WalkForward) + " " + key(KeyAction::WalkLeft) + " " +
            key(KeyAction::WalkBack) + " " + key(KeyAction::WalkRight) +
            " or left stick: walk    Mouse or right stick: look    " + key(KeyAction::Jump) +
-           " or A: jump    " + key(KeyAction::Pause) + " or Start: menu";
+           " or A: jump    " + key(KeyAction::Pause) + " or Start: menu    " +
+           key(KeyAction::Quit) + (escapeOpensMenu ? ": menu (Quit is in it)" : ": quit");
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The line of first-minute hints: the few controls a new player needs (walk, look, jump, menu),
-// built from the keys in force. It shows from the start of the game until the player has both
-// walked and jumped, or for kHintSeconds at most, then fades out; the options turn it off.
+// The first-minute hints: the goal and the few controls a new player needs (hazards, walk, look,
+// jump, menu, quit), built from the keys in force. It shows from the start of the game until the
+// player has both walked and jumped, or for kHintSeconds at most, then fades out; the options turn
+// it off.
 #include <string>
 
 class KeyBindings;
@@ -26,4 +27,5 @@ private:
     bool jumped_ = false;
 };
 
-std::string hintText(const KeyBindings& keys);
+// Two lines: the goal and the hazards' key, then the controls, with the keys in force.
+std::string hintText(const KeyBindings& keys, bool escapeOpensMenu = false);

@@ -13,16 +13,23 @@ float fractionOf(int32_t life) {
 
 LifeChange LifeFeedback::observe(int32_t life, float seconds) {
     const float dt = std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f;
+    const bool stillShowing = framesSinceHit + 1 < kShownFrames;
+    framesSinceHit = std::min(framesSinceHit + 1, kShownFrames);
     flash = std::max(0.0f, flash - dt / kFlashSeconds);
     glow = std::max(0.0f, glow - dt / kGlowSeconds);
     const float held = std::min(trailHold, dt);
     trailHold -= held;
-    trail -= kTrailSpeed * (dt - held);
+    if (stillShowing) {
+        flash = std::max(flash, kHeldFlash);
+    } else {
+        trail -= kTrailSpeed * (dt - held);
+    }
 
     LifeChange change = LifeChange::None;
     if (life < lastLife) {
         change = LifeChange::Hurt;
         flash = 1.0f;
+        framesSinceHit = 0;
         // The trail starts from what the bar showed before the hit (or where it still was).
         trail = std::max(trail, fractionOf(lastLife));
         trailHold = kTrailHoldSeconds;

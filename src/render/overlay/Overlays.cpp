@@ -17,8 +17,10 @@ const Model* lossReasonModel(const OverlayModels& models, LossCause cause) {
 
 namespace {
 const glm::vec3 kPlainLight(1.0f);
-const glm::vec3 kTrailTint(1.0f, 0.22f, 0.15f); // the green bar's texture turned a warm red
-constexpr float kGlowBoost = 0.9f;              // a fed bar shines past white into the bloom
+// Drawn in a red of its own, not the green texture tinted (which reads black-green), and darker
+// than the bar, so the two differ in brightness as well as hue.
+const glm::vec3 kTrailRed(0.78f, 0.06f, 0.04f);
+constexpr float kGlowBoost = 0.9f; // a fed bar shines past white into the bloom
 // Just behind the bar as seen from the eye, so the bar covers the trail where both are.
 constexpr float kTrailBehind = 0.03f;
 } // namespace
@@ -41,9 +43,12 @@ void drawOverlays(const Renderer& renderer, const Shader& basic, const OverlayMo
         basic.setVec3("lightColor", kPlainLight * (1.0f + kGlowBoost * look.glow));
         models.lifeBar->draw(basic, renderer.camera->lifeBarMatrix(fraction));
         if (look.trail > fraction) {
-            basic.setVec3("lightColor", kTrailTint);
+            basic.setVec3("lightColor", kPlainLight);
+            basic.setVec3("solidColor", kTrailRed);
+            basic.setFloat("solidMix", 1.0f);
             models.lifeBar->draw(basic, glm::translate(renderer.camera->lifeBarMatrix(look.trail),
                                                        glm::vec3(kTrailBehind, 0.0f, 0.0f)));
+            basic.setFloat("solidMix", 0.0f);
         }
         basic.setVec3("lightColor", kPlainLight);
     }
