@@ -341,7 +341,7 @@ protected:
         }
         const float arm = glm::length(cam.position - cubMiddle());
         if (armKnown) {
-            armSteps.push_back(std::abs(arm - lastArm));
+            (pressing ? pressedSteps : walkingSteps).push_back(std::abs(arm - lastArm));
         }
         lastArm = arm;
         armKnown = true;
@@ -414,6 +414,15 @@ protected:
         armKnown = false;
     }
 
+    // Puts the cub back where it stood; once its drawn place has caught up, the arm settles
+    // there as after any jump of the cub, and its change counts for nothing.
+    void putBack(const glm::dvec3& at) {
+        physx().playerController->setPosition(at);
+        harness->frames(std::max(2, static_cast<int>(rate() / 30.0f)));
+        camera().viewMatrix();
+        armKnown = false;
+    }
+
     // Holds a sideways key for about a second, pressing the cub into what stands on that side;
     // at an open edge it stops on the floor's side instead of falling.
     void pressSideways(int key, const std::string& where) {
@@ -421,17 +430,17 @@ protected:
         glm::dvec3 onFloor = physx().playerController->getPosition();
         harness->status().life = 100; // hazards beside the way do not end the walk
         harness->keyEvent(key, GLFW_PRESS);
+        pressing = true;
         for (int f = 0; f < count && !harness->status().frozen; ++f) {
             frame(where);
             if (!floorBelow(harness->cubPosition(), 0.6f)) {
-                physx().playerController->setPosition(onFloor);
-                armKnown = false;
-                harness->frame();
+                putBack(onFloor);
                 break;
             }
             onFloor = physx().playerController->getPosition();
         }
         harness->keyEvent(key, GLFW_RELEASE);
+        pressing = false;
     }
 
     // Walks the route as the player does and, every kWalkBetweenPresses seconds, presses the cub
@@ -467,9 +476,7 @@ protected:
                 }
                 lookAroundPressed(where +
                                   (key == GLFW_KEY_A ? ", pressed left" : ", pressed right"));
-                physx().playerController->setPosition(onRoute);
-                harness->frame();
-                armKnown = false;
+                putBack(onRoute);
             }
             harness->keyEvent(GLFW_KEY_W, GLFW_PRESS);
         }
@@ -477,18 +484,21 @@ protected:
     }
 
     // The given share (0 ... 1) of the arm's frame-to-frame changes is at most this.
-    float armStepPercentile(float share) const {
-        if (armSteps.empty()) {
+    static float percentile(const std::vector<float>& steps, float share) {
+        if (steps.empty()) {
             return 0.0f;
         }
-        std::vector<float> sorted = armSteps;
+        std::vector<float> sorted = steps;
         const size_t at = std::min(sorted.size() - 1,
                                    static_cast<size_t>(share * static_cast<float>(sorted.size())));
         std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(at), sorted.end());
         return sorted[at];
     }
 
-    std::vector<float> armSteps;
+    // How far the arm moved from frame to frame while walking the route, and while pressed.
+    std::vector<float> walkingSteps;
+    std::vector<float> pressedSteps;
+    bool pressing = false;
     float lastArm = 0.0f;
     bool armKnown = false;
     int frames = 0;
@@ -507,9 +517,11 @@ TEST_P(CameraPressed, TheLookStaysThePlayersPressedIntoWhatStandsBesideEveryRout
     std::cout << rate() << " fps: " << views << " views pressed along " << harness->routes.size()
               << " routes; " << turnedViews << " turned more than 2 degrees, " << turnedFar
               << " more than 10, most " << mostTurned << "; " << disagreeingFrames << " of "
-              << frames << " frames with W and the screen apart; arm change per frame: 99th "
-              << "percentile " << armStepPercentile(0.99f) << ", largest "
-              << armStepPercentile(1.0f) << "\n";
+              << frames << " frames with W and the screen apart; arm change per frame, 99th "
+              << "percentile and largest: walking " << percentile(walkingSteps, 0.99f) << ", "
+              << percentile(walkingSteps, 1.0f) << " (" << walkingSteps.size()
+              << " frames), pressed " << percentile(pressedSteps, 0.99f) << ", "
+              << percentile(pressedSteps, 1.0f) << " (" << pressedSteps.size() << " frames)\n";
     EXPECT_GT(views, 2000);
     expectNoFaults();
 }
