@@ -57,8 +57,11 @@ ArmView CameraArm::place(const glm::vec3& origin, const glm::vec3& target, float
     for (const float direction : {1.0f, -1.0f}) {
         float blocked = wanted;
         for (int k = 1; !found; ++k) {
-            const float elevation = wanted + direction * kSwingStep * static_cast<float>(k);
-            if (std::abs(elevation) > kSteepestArm) {
+            // The last swing goes as steep as the arm may: straight over a cub in a corner.
+            const float elevation =
+                std::clamp(wanted + direction * kSwingStep * static_cast<float>(k), -kSteepestArm,
+                           kSteepestArm);
+            if (elevation == blocked) {
                 break;
             }
             Way way{elevation, freeLength(elevation)};

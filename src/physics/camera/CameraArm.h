@@ -30,8 +30,9 @@ public:
     // The cub reads well from this far; closer, it fades until it is gone at kHideDistance.
     static constexpr float kReadableDistance = 1.5f;
     static constexpr float kHideDistance = 0.45f;
-    // The arm never swings further from level than this (straight up, the yaw is lost).
-    static constexpr float kSteepestArm = 80.0f;
+    // The arm swings at most this far from level: nearly straight over the cub, where the view
+    // still keeps the player's heading.
+    static constexpr float kSteepestArm = 89.0f;
     // How fast a swing or a shortened arm eases back, per second, and the longest frame counted.
     static constexpr float kEaseRate = 6.0f;
     static constexpr float kLongestEaseStep = 0.1f;
