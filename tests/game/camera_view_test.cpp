@@ -584,7 +584,7 @@ TEST_F(CameraView, TheFirstCursorEventAfterARestartDoesNotTurnTheCamera) {
     // Wherever the pointer is now, its first report after the restart turns nothing.
     handleCursor(harness->game->input, 5000.0, -3000.0);
     EXPECT_EQ(camera().yaw, 1.2f);
-    EXPECT_EQ(camera().pitch, -31.7f);
+    EXPECT_EQ(camera().pitch, -15.0f);
     handleCursor(harness->game->input, 5010.0, -3000.0);
     EXPECT_FLOAT_EQ(camera().yaw, 2.2f);
 }

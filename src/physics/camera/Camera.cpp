@@ -12,7 +12,7 @@
 namespace {
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kStartYaw = 1.2f;
-constexpr float kStartPitch = -31.7f;
+constexpr float kStartPitch = -15.0f;
 // A sphere round the cub's body (it stands 0.27 tall above its drawn position, nose to tail 0.5).
 constexpr float kCubBodyRadius = 0.3f;
 const glm::vec3 kCubBodyCentre{0.0f, 0.08f, 0.0f};

@@ -111,6 +111,15 @@ ArmView CameraArm::place(const glm::vec3& origin, const glm::vec3& target, float
         const float ease = 1.0f - std::exp(-kEaseRate * easing);
         raise_ = further ? goalRaise : raise_ + (goalRaise - raise_) * ease;
         length_ = goal.length < length_ ? goal.length : length_ + (goal.length - length_) * ease;
+        // Close enough is there: a paused game's view comes to rest instead of crawling.
+        constexpr float kRestRaise = 0.01f;
+        constexpr float kRestLength = 1e-3f;
+        if (std::abs(goalRaise - raise_) < kRestRaise) {
+            raise_ = goalRaise;
+        }
+        if (std::abs(goal.length - length_) < kRestLength) {
+            length_ = goal.length;
+        }
         if (raise_ != goalRaise) {
             // The eased swing is not the one measured: it must be clear too, and long enough.
             const float free = freeLength(wanted + raise_);
