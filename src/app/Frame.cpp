@@ -309,6 +309,8 @@ void Game::restart(Level& level) {
     level.run.hazardTimer = 0.0f;
     level.run.outcomeHandled = false;
     player->respawn();
+    // A new game starts behind the cub, even when the free camera was flying.
+    input.freeCamera = false;
     camera->resetFollowView();
     forgetPointer(input);
     physx->resetTriggerState();

@@ -13,6 +13,7 @@
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -26,6 +27,8 @@ namespace {
 const float kYaws[] = {1.2f, 45.0f, 90.0f, 135.0f, 180.0f, 225.0f, 270.0f, 315.0f};
 // From steeply down to well up, as a player turns the mouse; the start view's pitch among them.
 const float kPitches[] = {-70.0f, -50.0f, -31.7f, -15.0f, 0.0f, 20.0f, 45.0f};
+// Drawn nearly opaque, the cub must not fill more than a third of the screen.
+constexpr float kNearlyOpaque = 0.25f; // of fade
 // How often the routes stop to look round, in frames.
 constexpr int kLookEvery = 20;
 // The eye hangs at most this high over the floor it stands above: further down lies the void.
@@ -217,11 +220,16 @@ protected:
                 fault("eye under a floor or outside the level", !v.overFloor, at.str());
                 fault("a surface inside the near plane", !v.nearPlaneClear, at.str());
                 fault("something solid between the eye and the cub", !v.lineOfSight, at.str());
-                fault("cub fills more than a third of the screen", v.screenShare > 1.0f / 3.0f,
-                      at.str());
+                // Where the eye must come closer than reads well the cub fades instead of the
+                // view turning away from the player's look: only a nearly opaque cub counts.
+                const bool opaque = !cam.eyeInsideCub && cam.cubFade < kNearlyOpaque;
+                fault("a nearly opaque cub fills more than a third of the screen",
+                      opaque && v.screenShare > 1.0f / 3.0f, at.str());
                 if (p <= 0.0f) {
-                    fault("cub hidden looking level or down", !v.cubOnScreen || !v.cubDrawn,
-                          at.str());
+                    const bool room =
+                        glm::length(cam.position - cub) >= CameraArm::kReadableDistance;
+                    fault("cub hidden looking level or down",
+                          (opaque && !v.cubOnScreen) || (!v.cubDrawn && room), at.str());
                 }
             }
         }
@@ -282,6 +290,247 @@ protected:
     float minDistance = 1e9f;
 };
 
+// The player's heading on screen: the drawn view's direction seen from above, in degrees.
+float headingOf(const glm::vec3& front) {
+    return glm::degrees(std::atan2(front.z, front.x));
+}
+
+// How far apart two headings are, signed, in -180 ... 180 degrees.
+float headingDifference(float a, float b) {
+    float d = std::fmod(a - b, 360.0f);
+    if (d > 180.0f) {
+        d -= 360.0f;
+    } else if (d < -180.0f) {
+        d += 360.0f;
+    }
+    return d;
+}
+
+// The frame rates the camera is played at where it is pressed.
+const float kRates[] = {20.0f, 60.0f, 240.0f};
+// Where the cub is pressed into what stands beside the route, the view is turned to every yaw of
+// the table and these pitches.
+const float kPressPitches[] = {-60.0f, -31.7f, -10.0f, 15.0f, 40.0f};
+constexpr float kWalkBetweenPresses = 0.75f; // seconds
+constexpr float kPressFor = 1.0f;            // seconds each side
+constexpr float kMouseTurn = 10.0f;          // degrees
+constexpr float kHeadingTolerance = 2.0f;
+
+class CameraPressed : public CameraView, public testing::WithParamInterface<float> {
+protected:
+    float rate() const { return GetParam(); }
+
+    glm::vec3 cubMiddle() const {
+        return harness->game->player->drawnPosition + glm::vec3(0.0f, 0.08f, 0.0f);
+    }
+
+    // After each frame: W walks where the screen points, and how far the arm moved since the
+    // last frame (the frame after the cub was put back counts for nothing).
+    void afterFrame(const std::string& where) {
+        const Camera& cam = camera();
+        if (cam.overlayView || harness->status().frozen) {
+            armKnown = false;
+            return;
+        }
+        ++frames;
+        const glm::vec3 forward = -harness->game->player->forwardAxis;
+        if (std::abs(headingDifference(headingOf(cam.front), headingOf(forward))) >
+            kHeadingTolerance) {
+            ++disagreeingFrames;
+            fault("W walks away from where the screen points", true, where);
+        }
+        const float arm = glm::length(cam.position - cubMiddle());
+        if (armKnown) {
+            (pressing ? pressedSteps : walkingSteps).push_back(std::abs(arm - lastArm));
+        }
+        lastArm = arm;
+        armKnown = true;
+    }
+
+    void frame(const std::string& where) {
+        harness->frame();
+        afterFrame(where);
+    }
+
+    // Turns the view by the given mouse movement, in degrees of yaw, through the window's cursor
+    // handler, and places the next view as the frame would.
+    void mouseTurn(float degrees) {
+        InputState& input = harness->game->input;
+        const double pixels =
+            degrees / (camera().mouseSensitivity * input.options.mouseSensitivity);
+        handleCursor(input, static_cast<double>(input.lastX) + pixels, input.lastY);
+        camera().elapse(1.0f / rate());
+        camera().viewMatrix();
+    }
+
+    // Every yaw of the table at the pressed pitches: the drawn heading is the player's, the eye
+    // stays in the level, nothing solid hides a drawn cub, a nearly opaque cub stays small, and
+    // ten degrees of mouse turn the drawn view by ten degrees.
+    void lookAroundPressed(const std::string& where) {
+        const glm::vec3 cub = harness->cubPosition();
+        if (!floorBelow(cub, 1.0f)) {
+            return;
+        }
+        Camera& cam = camera();
+        InputState& input = harness->game->input;
+        const float yaw = cam.yaw;
+        const float pitch = cam.pitch;
+        const float lastX = input.lastX;
+        for (const float y : kYaws) {
+            for (const float p : kPressPitches) {
+                cam.yaw = y;
+                cam.pitch = p;
+                cam.updateVectors();
+                const View v = look();
+                std::ostringstream at;
+                at << where << " (cub at " << cub.x << " " << cub.y << " " << cub.z << "), yaw "
+                   << y << ", pitch " << p << ", eye " << cam.position.x << " " << cam.position.y
+                   << " " << cam.position.z;
+                ++views;
+                const float off = std::abs(headingDifference(headingOf(cam.front), y));
+                turnedViews += off > kHeadingTolerance ? 1 : 0;
+                turnedFar += off > 10.0f ? 1 : 0;
+                mostTurned = std::max(mostTurned, off);
+                fault("drawn heading away from the player's yaw", off > kHeadingTolerance,
+                      at.str());
+                fault("eye under a floor or outside the level", !v.overFloor, at.str());
+                fault("something solid between the eye and the drawn cub",
+                      v.cubDrawn && !v.lineOfSight, at.str());
+                const bool opaque = !cam.eyeInsideCub && cam.cubFade < kNearlyOpaque;
+                fault("a nearly opaque cub fills more than a third of the screen",
+                      opaque && v.screenShare > 1.0f / 3.0f, at.str());
+                const float before = headingOf(cam.front);
+                mouseTurn(kMouseTurn);
+                const float turned = headingDifference(headingOf(cam.front), before);
+                fault("ten degrees of mouse did not turn the view by ten",
+                      std::abs(turned - kMouseTurn) > kHeadingTolerance, at.str());
+                handleCursor(input, lastX, input.lastY);
+            }
+        }
+        cam.yaw = yaw;
+        cam.pitch = pitch;
+        cam.updateVectors();
+        cam.viewMatrix();
+        armKnown = false;
+    }
+
+    // Puts the cub back where it stood; once its drawn place has caught up, the arm settles
+    // there as after any jump of the cub, and its change counts for nothing.
+    void putBack(const glm::dvec3& at) {
+        physx().playerController->setPosition(at);
+        harness->frames(std::max(2, static_cast<int>(rate() / 30.0f)));
+        camera().viewMatrix();
+        armKnown = false;
+    }
+
+    // Holds a sideways key for about a second, pressing the cub into what stands on that side;
+    // at an open edge it stops on the floor's side instead of falling.
+    void pressSideways(int key, const std::string& where) {
+        const int count = static_cast<int>(std::lround(kPressFor * rate()));
+        glm::dvec3 onFloor = physx().playerController->getPosition();
+        harness->status().life = 100; // hazards beside the way do not end the walk
+        harness->keyEvent(key, GLFW_PRESS);
+        pressing = true;
+        for (int f = 0; f < count && !harness->status().frozen; ++f) {
+            frame(where);
+            if (!floorBelow(harness->cubPosition(), 0.6f)) {
+                putBack(onFloor);
+                break;
+            }
+            onFloor = physx().playerController->getPosition();
+        }
+        harness->keyEvent(key, GLFW_RELEASE);
+        pressing = false;
+    }
+
+    // Walks the route as the player does and, every kWalkBetweenPresses seconds, presses the cub
+    // into both sides and looks round there; the cub goes back to where it left the route.
+    void walkPressAndLook(const std::string& name) {
+        const std::vector<glm::vec2>& points = harness->routes.at(name);
+        harness->tap(GLFW_KEY_F2);
+        harness->frame();
+        armKnown = false;
+        size_t next = 0;
+        const int walkFrames = static_cast<int>(std::lround(kWalkBetweenPresses * rate()));
+        const std::string where = "route " + name;
+        harness->keyEvent(GLFW_KEY_W, GLFW_PRESS);
+        for (int f = 0; f < 300 * static_cast<int>(rate()) && next < points.size() &&
+                        !harness->status().frozen;
+             ++f) {
+            const glm::vec3 p = harness->cubPosition();
+            if (glm::length(glm::vec2(p.x, p.z) - points[next]) < 0.2f) {
+                ++next;
+                continue;
+            }
+            harness->faceTowards(points[next]);
+            frame(where);
+            if (f % walkFrames != walkFrames - 1) {
+                continue;
+            }
+            harness->keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+            const glm::dvec3 onRoute = physx().playerController->getPosition();
+            for (const int key : {GLFW_KEY_A, GLFW_KEY_D}) {
+                pressSideways(key, where);
+                if (harness->status().frozen) {
+                    break;
+                }
+                lookAroundPressed(where +
+                                  (key == GLFW_KEY_A ? ", pressed left" : ", pressed right"));
+                putBack(onRoute);
+            }
+            harness->keyEvent(GLFW_KEY_W, GLFW_PRESS);
+        }
+        harness->keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+    }
+
+    // The given share (0 ... 1) of the arm's frame-to-frame changes is at most this.
+    static float percentile(const std::vector<float>& steps, float share) {
+        if (steps.empty()) {
+            return 0.0f;
+        }
+        std::vector<float> sorted = steps;
+        const size_t at = std::min(sorted.size() - 1,
+                                   static_cast<size_t>(share * static_cast<float>(sorted.size())));
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(at), sorted.end());
+        return sorted[at];
+    }
+
+    // How far the arm moved from frame to frame while walking the route, and while pressed.
+    std::vector<float> walkingSteps;
+    std::vector<float> pressedSteps;
+    bool pressing = false;
+    float lastArm = 0.0f;
+    bool armKnown = false;
+    int frames = 0;
+    int disagreeingFrames = 0;
+    int turnedViews = 0;
+    int turnedFar = 0;
+    float mostTurned = 0.0f;
+};
+
+TEST_P(CameraPressed, TheLookStaysThePlayersPressedIntoWhatStandsBesideEveryRoute) {
+    ASSERT_FALSE(harness->routes.empty());
+    harness->frameTime = 1.0f / rate();
+    for (const auto& route : harness->routes) {
+        walkPressAndLook(route.first);
+    }
+    std::cout << rate() << " fps: " << views << " views pressed along " << harness->routes.size()
+              << " routes; " << turnedViews << " turned more than 2 degrees, " << turnedFar
+              << " more than 10, most " << mostTurned << "; " << disagreeingFrames << " of "
+              << frames << " frames with W and the screen apart; arm change per frame, 99th "
+              << "percentile and largest: walking " << percentile(walkingSteps, 0.99f) << ", "
+              << percentile(walkingSteps, 1.0f) << " (" << walkingSteps.size()
+              << " frames), pressed " << percentile(pressedSteps, 0.99f) << ", "
+              << percentile(pressedSteps, 1.0f) << " (" << pressedSteps.size() << " frames)\n";
+    EXPECT_GT(views, 2000);
+    expectNoFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, CameraPressed, testing::ValuesIn(kRates),
+                         [](const testing::TestParamInfo<float>& info) {
+                             return std::to_string(static_cast<int>(info.param)) + "fps";
+                         });
+
 TEST_F(CameraView, KeepsTheCubInViewAlongEveryRoute) {
     ASSERT_FALSE(harness->routes.empty());
     for (const auto& route : harness->routes) {
@@ -335,9 +584,31 @@ TEST_F(CameraView, TheFirstCursorEventAfterARestartDoesNotTurnTheCamera) {
     // Wherever the pointer is now, its first report after the restart turns nothing.
     handleCursor(harness->game->input, 5000.0, -3000.0);
     EXPECT_EQ(camera().yaw, 1.2f);
-    EXPECT_EQ(camera().pitch, -31.7f);
+    EXPECT_EQ(camera().pitch, -15.0f);
     handleCursor(harness->game->input, 5010.0, -3000.0);
     EXPECT_FLOAT_EQ(camera().yaw, 2.2f);
+}
+
+TEST_F(CameraView, ARestartDuringTheFreeCameraReturnsToTheFollowCamera) {
+    harness->frame();
+    const glm::vec3 following = camera().position;
+    harness->tap(GLFW_KEY_F11);
+    ASSERT_TRUE(harness->game->input.freeCamera);
+    harness->keyEvent(GLFW_KEY_SPACE, GLFW_PRESS); // fly up, away from the cub
+    harness->frames(60);
+    harness->keyEvent(GLFW_KEY_SPACE, GLFW_RELEASE);
+    ASSERT_GT(glm::length(camera().position - following), 4.0f);
+
+    harness->tap(GLFW_KEY_F2);
+    harness->frame();
+    EXPECT_FALSE(harness->game->input.freeCamera);
+    const glm::vec3 spawn = harness->cubPosition() + glm::vec3(0.0f, 0.08f, 0.0f);
+    EXPECT_NEAR(glm::length(camera().position - spawn), 3.0f, 1e-3f) << "the eye follows the cub";
+    // W walks the cub, not the eye.
+    harness->keyEvent(GLFW_KEY_W, GLFW_PRESS);
+    harness->frames(30);
+    harness->keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+    EXPECT_GT(glm::length(harness->cubPosition() + glm::vec3(0.0f, 0.08f, 0.0f) - spawn), 1.0f);
 }
 
 // Pixels whose colour differs by more than a few steps in any channel.
@@ -388,7 +659,8 @@ TEST_F(CameraView, AnEyeInsideTheCubHidesItAndAClearViewShowsIt) {
     harness->game->input.freeCamera = false;
 
     const int pixels = kSharedWindowWidth * kSharedWindowHeight;
-    EXPECT_GT(differingPixels(hidden, drawn), pixels / 10) << "the drawn cub is hardly seen";
+    // From inside, the eye looks the player's way (level here), through a part of the cub's body.
+    EXPECT_GT(differingPixels(hidden, drawn), pixels / 25) << "the drawn cub is hardly seen";
     EXPECT_LT(differingPixels(hidden, away), pixels / 1000) << "the cub was drawn for the eye";
 
     camera.resetFollowView();

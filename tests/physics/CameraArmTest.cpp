@@ -1,6 +1,7 @@
 // The camera's arm against simple shapes: it hangs back against the view in the open, swings up
-// over the cub when a wall stands close, down under a low ceiling, round a post, rests on the
-// floor looking up, fades the cub only where no way is readable, and eases back by frame time.
+// over the cub when a wall stands close, down under a low ceiling, shortens behind a post, rests
+// on the floor looking up, fades the cub only where no way is readable, keeps the player's
+// heading everywhere, holds still past a row of posts and eases back by frame time.
 #include "physics/camera/CameraArm.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ TEST(CameraArm, AWallCloseBehindSwingsTheEyeUpOverTheCub) {
         EXPECT_GE(v.raise, least - 1e-3f) << wall;
         EXPECT_LE(v.raise, least + 2.5f) << wall;
         EXPECT_GT(v.eye.y, 0.0f);
-        EXPECT_EQ(v.turn, 0.0f);
+        EXPECT_NEAR(v.eye.z, 0.0f, 1e-5f) << "the arm swings straight up, never round";
         expectLooksAtCub(v);
     }
     // A wall far enough behind only shortens the arm, on the line of sight.
@@ -116,7 +117,7 @@ TEST(CameraArm, AWallCloseBehindSwingsTheEyeUpOverTheCub) {
     expectLooksAtCub(v);
 }
 
-TEST(CameraArm, UnderALowCeilingTheArmSwingsDownAndRoundAPostItTurns) {
+TEST(CameraArm, UnderALowCeilingTheArmSwingsDownAndBehindAPostItShortens) {
     Shapes low;
     low.planes.push_back({{0, 0.4f, 0}, {0, -1, 0}}); // a beam just over the cub
     low.planes.push_back({{0, -0.3f, 0}, {0, 1, 0}}); // the floor
@@ -128,13 +129,19 @@ TEST(CameraArm, UnderALowCeilingTheArmSwingsDownAndRoundAPostItTurns) {
     EXPECT_GE(v.eye.y, -0.3f);
     expectLooksAtCub(v);
 
+    // A post right behind the cub, floor to beam: no swing gets past it, and turning round the
+    // cub would take the heading from the player, so the eye comes in front of the post and the
+    // cub fades.
     Shapes post = low;
-    post.posts.push_back({{-0.45f, 0.0f}, 0.15f}); // right behind the cub, floor to beam
-    CameraArm turned;
-    v = place(turned, post, 0.0f, 0.0f);
-    EXPECT_NE(v.turn, 0.0f);
-    EXPECT_GE(v.length, CameraArm::kReadableDistance);
-    expectLooksAtCub(v);
+    post.posts.push_back({{-0.45f, 0.0f}, 0.15f});
+    CameraArm shortened;
+    v = place(shortened, post, 0.0f, 0.0f);
+    EXPECT_GE(v.eye.x, -0.3f - 1e-4f);
+    EXPECT_NEAR(v.eye.z, 0.0f, 1e-5f);
+    EXPECT_LT(v.length, CameraArm::kReadableDistance);
+    EXPECT_GT(CameraArm::fadeFor(v.length), 0.0f);
+    EXPECT_NEAR(v.front.z, 0.0f, 1e-6f);
+    EXPECT_GT(v.front.x, 0.0f) << "the view still looks the player's way";
 }
 
 TEST(CameraArm, BoxedInTheEyeComesCloseAndTheCubFades) {
@@ -152,6 +159,114 @@ TEST(CameraArm, BoxedInTheEyeComesCloseAndTheCubFades) {
     EXPECT_EQ(CameraArm::fadeFor(CameraArm::kHideDistance), 1.0f);
     EXPECT_EQ(CameraArm::fadeFor(0.0f), 1.0f);
     EXPECT_EQ(CameraArm::fadeFor(CameraArm::kReadableDistance), 0.0f);
+}
+
+// Degrees of the view's heading seen from above.
+float headingOf(const glm::vec3& front) {
+    return glm::degrees(std::atan2(front.z, front.x));
+}
+
+TEST(CameraArm, TheViewKeepsThePlayersHeadingWhateverStandsRoundTheCub) {
+    Shapes wall;
+    wall.planes.push_back({{-0.5f, 0, 0}, {1, 0, 0}});
+    Shapes corner = wall;
+    corner.planes.push_back({{0, 0, -0.4f}, {0, 0, 1}});
+    corner.planes.push_back({{0, -0.15f, 0}, {0, 1, 0}});
+    Shapes posts;
+    posts.planes.push_back({{0, -0.15f, 0}, {0, 1, 0}});
+    posts.planes.push_back({{0, 0.5f, 0}, {0, -1, 0}});
+    for (int i = 0; i < 6; ++i) {
+        const float a = glm::radians(60.0f * static_cast<float>(i) + 20.0f);
+        posts.posts.push_back({{0.6f * std::cos(a), 0.6f * std::sin(a)}, 0.08f});
+    }
+    const Shapes all[] = {Shapes{}, wall, corner, posts};
+    for (size_t s = 0; s < std::size(all); ++s) {
+        for (const float yaw : {1.2f, 45.0f, 100.0f, 180.0f, 250.0f, 315.0f}) {
+            for (const float pitch : {-70.0f, -31.7f, 0.0f, 30.0f, 80.0f}) {
+                CameraArm arm;
+                const ArmView v = place(arm, all[s], yaw, pitch);
+                const float off = std::remainder(headingOf(v.front) - yaw, 360.0f);
+                EXPECT_NEAR(off, 0.0f, 1e-3f) << s << " " << yaw << " " << pitch;
+                // The eye stands behind the cub on the player's heading, or right at it.
+                const glm::vec3 back = v.eye - kCub;
+                const glm::vec3 side(-std::sin(glm::radians(yaw)), 0, std::cos(glm::radians(yaw)));
+                EXPECT_NEAR(glm::dot(back, side), 0.0f, 1e-4f) << s << " " << yaw << " " << pitch;
+            }
+        }
+    }
+}
+
+// Arm lengths as the cub walks past a row of thin posts standing a little behind its way, at a
+// frame rate, then on along the open way.
+std::vector<float> armPastPosts(float rate) {
+    Shapes row;
+    for (int i = 0; i < 8; ++i) {
+        row.posts.push_back({{-1.0f, 1.0f + 1.2f * static_cast<float>(i)}, 0.15f});
+    }
+    CameraArm arm;
+    std::vector<float> lengths;
+    const float speed = 5.0f;
+    const int frames = static_cast<int>(std::lround(4.0f * rate));
+    for (int f = 0; f < frames; ++f) {
+        const glm::vec3 cub(0.0f, 0.0f, speed * static_cast<float>(f) / rate);
+        // Looking across the way: the arm reaches back over the row.
+        const ArmView v = arm.place(cub, cub, 20.0f, -10.0f, kFollow, kHalfFov,
+                                    f == 0 ? -1.0f : 1.0f / rate, std::cref(row));
+        lengths.push_back(v.length);
+    }
+    return lengths;
+}
+
+TEST(CameraArm, ARowOfPostsPassingBehindDoesNotPumpTheArm) {
+    for (const float rate : {20.0f, 60.0f, 240.0f, 2000.0f}) {
+        const std::vector<float> lengths = armPastPosts(rate);
+        // Each time the arm comes back out by more than a third of a unit and is then cut short
+        // by as much again, it pumped.
+        int pumps = 0;
+        float low = lengths.front();
+        float high = lengths.front();
+        bool rising = false;
+        for (const float length : lengths) {
+            if (!rising) {
+                low = std::min(low, length);
+                rising = length > low + 0.33f;
+                high = length;
+            } else {
+                high = std::max(high, length);
+                if (length < high - 0.33f) {
+                    ++pumps;
+                    rising = false;
+                    low = length;
+                }
+            }
+        }
+        const float shortest = *std::min_element(lengths.begin(), lengths.end());
+        EXPECT_LT(shortest, 2.0f) << rate << " fps: the posts do shorten the arm";
+        EXPECT_EQ(pumps, 0) << rate << " fps";
+        EXPECT_NEAR(lengths.back(), kFollow, 0.01f) << rate << " fps: past the row it eases out";
+    }
+}
+
+TEST(CameraArm, AShortenedArmHoldsAMomentThenEasesOutAtTheSamePaceAtEveryFrameRate) {
+    Shapes wall;
+    wall.planes.push_back({{-2.0f, 0, 0}, {1, 0, 0}});
+    const Shapes open;
+    auto lengthAfter = [&](float rate, float seconds) {
+        CameraArm arm;
+        place(arm, wall, 0.0f, 0.0f);
+        float length = 0.0f;
+        const int frames = static_cast<int>(std::lround(seconds * rate));
+        for (int f = 0; f < frames; ++f) {
+            length = place(arm, open, 0.0f, 0.0f, 1.0f / rate).length;
+        }
+        return length;
+    };
+    for (const float rate : {20.0f, 60.0f, 240.0f, 2000.0f}) {
+        EXPECT_NEAR(lengthAfter(rate, 0.3f), 2.0f, 1e-4f) << rate << " fps: still held";
+        EXPECT_NEAR(lengthAfter(rate, 0.6f), lengthAfter(60.0f, 0.6f), 0.02f) << rate << " fps";
+        EXPECT_GT(lengthAfter(rate, 0.6f), 2.1f) << rate << " fps: on its way out";
+        EXPECT_NEAR(lengthAfter(rate, 2.0f), kFollow, 0.01f) << rate << " fps";
+    }
 }
 
 TEST(CameraArm, LookingUpRestsTheEyeOnTheFloorAndTiltsTheViewUp) {

@@ -19,10 +19,10 @@ void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolera
 TEST(Camera, StartsLookingDownAlongXAndHandsTheCubItsAxes) {
     Player player;
     Camera camera(player);
-    expectNear(camera.front, {0.8506f, -0.5255f, 0.0178f}, 1e-4f);
+    expectNear(camera.front, {0.9657f, -0.2588f, 0.0202f}, 1e-4f);
     expectNear(camera.right, glm::normalize(glm::cross(camera.front, {0, 1, 0})), 1e-6f);
     EXPECT_EQ(player.rightAxis, camera.right);
-    expectNear(player.forwardAxis, glm::normalize(glm::vec3(-0.8506f, 0, -0.0178f)), 1e-4f);
+    expectNear(player.forwardAxis, glm::normalize(glm::vec3(-0.9657f, 0, -0.0202f)), 1e-4f);
 }
 
 TEST(Camera, PitchAndZoomStayWithinTheirLimits) {
@@ -190,7 +190,7 @@ TEST(Camera, OverlayViewsPutTheEyeBeforeTheBoardsAndResetFollows) {
 
     camera.resetFollowView();
     EXPECT_FALSE(camera.overlayView);
-    expectNear(camera.front, {0.8506f, -0.5255f, 0.0178f}, 1e-4f);
+    expectNear(camera.front, {0.9657f, -0.2588f, 0.0202f}, 1e-4f);
     camera.viewMatrix();
     expectNear(camera.position, cubMiddle(player) - 3.0f * camera.front, 1e-5f);
 }

@@ -141,10 +141,18 @@ const Place kPlaces[] = {
     {"place-climb-fence-end", {16.4f, 13.3f, 15.6f}, 180.0f, -31.7f},
 };
 
+// Tight places where the cub, pressed into what stands beside the way, left the follow camera
+// no room behind it: a corner of the hall, the climb's fence, the side branch.
+const Place kTightPlaces[] = {
+    {"tight-hall-corner", {-10.9f, 12.1f, -17.4f}, 90.0f, -31.7f},
+    {"tight-climb-fence", {17.22f, 13.12f, 15.65f}, 135.0f, -31.7f},
+    {"tight-branch", {-7.9f, 12.1f, -24.1f}, 1.2f, -31.7f},
+};
+
 // Puts the cub down at each place, turns the camera the way the player looked and takes its
 // picture.
-void shootPlaces(Tour& tour) {
-    for (const Place& place : kPlaces) {
+template <size_t N> void shootPlaces(Tour& tour, const Place (&places)[N]) {
+    for (const Place& place : places) {
         tour.game->physx->playerController->setPosition(glm::dvec3(place.foot) +
                                                         glm::dvec3(0.0, 0.251, 0.0));
         tour.frames(30);
@@ -232,7 +240,11 @@ int main(int argc, char** argv) {
 
     Tour tour(outDir);
     if (argc > 2 && std::string(argv[2]) == "places") {
-        shootPlaces(tour);
+        shootPlaces(tour, kPlaces);
+        return tour.failed() ? 1 : 0;
+    }
+    if (argc > 2 && std::string(argv[2]) == "tight") {
+        shootPlaces(tour, kTightPlaces);
         return tour.failed() ? 1 : 0;
     }
     if (quality) {

@@ -12,13 +12,17 @@
 namespace {
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kStartYaw = 1.2f;
-constexpr float kStartPitch = -31.7f;
+constexpr float kStartPitch = -15.0f;
 // A sphere round the cub's body (it stands 0.27 tall above its drawn position, nose to tail 0.5).
 constexpr float kCubBodyRadius = 0.3f;
 const glm::vec3 kCubBodyCentre{0.0f, 0.08f, 0.0f};
 // The camera's probe is this much larger than the near plane's reach (its start may overlap a
 // surface by up to 1 cm).
 constexpr float kProbeMargin = 0.015f;
+// Where the probe can get there, the arm starts at least this far from every surface: from a cub
+// pressed into a rough or leaning wall, an arm along the wall would scrape its bumps.
+constexpr float kArmStandOff = 0.2f;
+constexpr float kSightRadius = 0.01f; // of the probe that checks the cub sees the arm's start
 } // namespace
 
 Camera::Camera(Player& followed) : player(&followed) {
@@ -84,6 +88,18 @@ glm::mat4 Camera::viewMatrix() {
         };
         if (physics != nullptr) {
             origin = physics->probeStart(cub, probe);
+            // Stood off sideways only (a floor needs none), and never through a thin thing.
+            glm::vec3 away = physics->probeStart(cub, std::max(probe, kArmStandOff)) - origin;
+            away.y = 0.0f;
+            const float shift = glm::length(away);
+            const glm::vec3 wide = origin + away;
+            const float fromCub = glm::length(wide - cub);
+            if (shift > 1e-4f &&
+                physics->probeClearance(origin, away / shift, shift, probe) >= shift - 1e-3f &&
+                physics->probeClearance(cub, (wide - cub) / fromCub, fromCub, kSightRadius) >=
+                    fromCub - 1e-3f) {
+                origin = wide;
+            }
             clearance = [this, probe](const glm::vec3& from, const glm::vec3& direction,
                                       float length) {
                 return physics->probeClearance(from, direction, length, probe);

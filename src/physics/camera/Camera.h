@@ -41,7 +41,7 @@ public:
     glm::vec3 worldUp{0.0f, 1.0f, 0.0f};
     glm::vec3 overlayViewPoint{0.0f, 0.0f, 0.0f};
     float yaw = 1.2f;
-    float pitch = -31.7f;
+    float pitch = -15.0f;
     float followDistance = 3.0f;
     float mouseSensitivity = 0.1f;
     bool overlayView = false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <glm/geometric.hpp>
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;
@@ -27,12 +26,7 @@ glm::vec3 viewDirection(float yaw, float pitch) {
     return glm::vec3(std::cos(y) * std::cos(p), std::sin(p), std::sin(y) * std::cos(p));
 }
 
-// Last resort, when no swing up or down leaves a readable arm (a post right behind the cub, a beam
-// over it): these turns round the cub, nearest first, at the player's elevation.
-constexpr float kTurns[] = {20.0f, -20.0f, 40.0f, -40.0f, 65.0f, -65.0f, 90.0f, -90.0f};
-
 struct Way {
-    float turn; // degrees of yaw away from the player's
     float elevation;
     float length;
 };
@@ -48,34 +42,38 @@ ArmView CameraArm::place(const glm::vec3& origin, const glm::vec3& target, float
                          float followDistance, float halfFov, float elapsed,
                          const ArmClearance& clearance) {
     const float wanted = -pitch; // the arm points back against the view
-    auto freeLength = [&](float turn, float elevation) {
+    auto freeLength = [&](float elevation) {
         return std::min(followDistance,
-                        clearance(origin, armDirection(yaw + turn, elevation), followDistance));
+                        clearance(origin, armDirection(yaw, elevation), followDistance));
     };
     const float readable = std::min(kReadableDistance, followDistance);
 
     // The way the arm should take: the player's, or the nearest long enough swing from it, up
-    // first (over the cub), then down, then round the cub; failing all, the longest way tried.
-    Way best{0.0f, wanted, freeLength(0.0f, wanted)};
+    // first (over the cub), then down; failing both, the longest way tried. The arm never turns
+    // round the cub: that would take the heading from the player.
+    Way best{wanted, freeLength(wanted)};
     Way goal = best;
     bool found = best.length >= readable;
     for (const float direction : {1.0f, -1.0f}) {
         float blocked = wanted;
         for (int k = 1; !found; ++k) {
-            const float elevation = wanted + direction * kSwingStep * static_cast<float>(k);
-            if (std::abs(elevation) > kSteepestArm) {
+            // The last swing goes as steep as the arm may: straight over a cub in a corner.
+            const float elevation =
+                std::clamp(wanted + direction * kSwingStep * static_cast<float>(k), -kSteepestArm,
+                           kSteepestArm);
+            if (elevation == blocked) {
                 break;
             }
-            Way way{0.0f, elevation, freeLength(0.0f, elevation)};
+            Way way{elevation, freeLength(elevation)};
             if (way.length > best.length) {
                 best = way;
             }
             if (way.length >= readable) {
                 for (int r = 0; r < kSwingRefinements; ++r) {
                     const float middle = 0.5f * (blocked + way.elevation);
-                    const float length = freeLength(0.0f, middle);
+                    const float length = freeLength(middle);
                     if (length >= readable) {
-                        way = Way{0.0f, middle, length};
+                        way = Way{middle, length};
                     } else {
                         blocked = middle;
                     }
@@ -86,47 +84,47 @@ ArmView CameraArm::place(const glm::vec3& origin, const glm::vec3& target, float
             blocked = elevation;
         }
     }
-    const float level = std::clamp(wanted, -kSteepestArm, kSteepestArm);
-    for (const float turn : kTurns) {
-        if (found) {
-            break;
-        }
-        const Way way{turn, level, freeLength(turn, level)};
-        if (way.length > best.length) {
-            best = way;
-        }
-        if (way.length >= readable) {
-            goal = way;
-            found = true;
-        }
-    }
     if (!found) {
         goal = best;
     }
 
     const float goalRaise = goal.elevation - wanted;
-    // Tightening is at once; easing back loses the same share of the way in the same time at any
-    // frame rate.
-    auto eased = [&](float current, float target, float ease) {
-        const bool further = target * current < 0.0f || std::abs(target) > std::abs(current);
-        return further ? target : current + (target - current) * ease;
-    };
     if (!placed_ || elapsed < 0.0f) {
         raise_ = goalRaise;
-        turn_ = goal.turn;
         length_ = goal.length;
+        clearFor_ = 0.0f;
         placed_ = true;
     } else {
-        const float ease = 1.0f - std::exp(-kEaseRate * std::min(elapsed, kLongestEaseStep));
-        raise_ = eased(raise_, goalRaise, ease);
-        turn_ = eased(turn_, goal.turn, ease);
+        // Tightening is at once. Easing back waits until the way has stayed clear a moment, then
+        // loses the same share of the way in the same time at any frame rate.
+        const bool further = goalRaise * raise_ < 0.0f || std::abs(goalRaise) > std::abs(raise_);
+        // The hold runs only while the player's own way stands open and longer than the arm: a
+        // post or a swing that still holds the arm starts it again.
+        constexpr float kOpening = 1e-3f;
+        const bool opens =
+            goalRaise == 0.0f && (raise_ != 0.0f || goal.length > length_ + kOpening);
+        const float step = std::min(elapsed, kLongestEaseStep);
+        const float heldBefore = opens ? clearFor_ : 0.0f;
+        clearFor_ = opens ? clearFor_ + step : 0.0f;
+        // Only the part of this frame past the hold counts for easing.
+        const float easing = std::max(0.0f, clearFor_ - std::max(heldBefore, kClearHold));
+        const float ease = 1.0f - std::exp(-kEaseRate * easing);
+        raise_ = further ? goalRaise : raise_ + (goalRaise - raise_) * ease;
         length_ = goal.length < length_ ? goal.length : length_ + (goal.length - length_) * ease;
-        if (raise_ != goalRaise || turn_ != goal.turn) {
-            // The eased way is not the one measured: it must be clear too, and long enough.
-            const float free = freeLength(turn_, wanted + raise_);
+        // Close enough is there: a paused game's view comes to rest instead of crawling.
+        constexpr float kRestRaise = 0.01f;
+        constexpr float kRestLength = 1e-3f;
+        if (std::abs(goalRaise - raise_) < kRestRaise) {
+            raise_ = goalRaise;
+        }
+        if (std::abs(goal.length - length_) < kRestLength) {
+            length_ = goal.length;
+        }
+        if (raise_ != goalRaise) {
+            // The eased swing is not the one measured: it must be clear too, and long enough.
+            const float free = freeLength(wanted + raise_);
             if (free < readable && goal.length >= readable) {
                 raise_ = goalRaise;
-                turn_ = goal.turn;
                 length_ = std::min(length_, goal.length);
             } else {
                 length_ = std::min(length_, free);
@@ -137,21 +135,20 @@ ArmView CameraArm::place(const glm::vec3& origin, const glm::vec3& target, float
     ArmView view;
     view.raise = raise_;
     view.length = length_;
-    view.turn = turn_;
-    view.eye = origin + length_ * armDirection(yaw + turn_, wanted + raise_);
+    view.eye = origin + length_ * armDirection(yaw, wanted + raise_);
+    // The view keeps the player's heading and looks down (or up) at the cub; a player looking up
+    // whose arm the floor held up sees the view tilt up by what the floor took, as far as keeps
+    // the cub in the picture. As the arm comes too close to read the cub by, the view turns to
+    // the player's own pitch: at the hide distance it is the cub's own view.
     const glm::vec3 toTarget = target - view.eye;
-    const float distance = glm::length(toTarget);
-    if (distance < 1e-3f) {
-        view.front = viewDirection(yaw, pitch);
-        return view;
-    }
-    // Looking at the cub; a player looking up whose arm the floor held up sees the view tilt up
-    // by what the floor took, as far as keeps the cub in the picture.
-    const glm::vec3 look = toTarget / distance;
-    const float lookPitch = std::asin(std::clamp(look.y, -1.0f, 1.0f)) / kDegToRad;
+    const float across = std::sqrt(toTarget.x * toTarget.x + toTarget.z * toTarget.z);
+    const float lookPitch = std::atan2(toTarget.y, across) / kDegToRad;
     const float tilt = std::clamp(std::min(raise_, pitch), 0.0f, kTiltShare * halfFov);
-    const float lookYaw =
-        std::abs(look.x) + std::abs(look.z) > 1e-4f ? std::atan2(look.z, look.x) / kDegToRad : yaw;
-    view.front = viewDirection(lookYaw, std::clamp(lookPitch + tilt, -89.0f, 89.0f));
+    // Looking at the cub while it can still be seen, the view turns to the player's own pitch
+    // over the last half of its fade.
+    const float gone = std::clamp(2.0f * fadeFor(length_) - 1.0f, 0.0f, 1.0f);
+    const float own = gone * gone * (3.0f - 2.0f * gone);
+    const float viewPitch = (1.0f - own) * (lookPitch + tilt) + own * pitch;
+    view.front = viewDirection(yaw, std::clamp(viewPitch, -89.0f, 89.0f));
     return view;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Where the follow camera's eye hangs. The eye sits on an arm from the cub, pointing back against
-// the player's view; what stands behind the cub shortens it. When what is left is too short to
-// read the cub by, the arm swings up over the cub (or, under something low, down; or, behind a
-// post, round it) to the nearest way that is long enough: a cub backed into a wall is seen from
-// above instead of filling the screen, and looking up puts the eye on the floor with the view
-// tilted up. Only where no way is long enough does the eye come close, and the cub fades. When the
-// way clears, the arm eases back by the frame's time (the same at any frame rate, a long frame
-// counting as a short one), and never through a surface. Pure logic: the physics world answers
+// the player's view, and the view keeps the player's heading whatever stands round the cub: the
+// look is the player's, and W walks where the screen points. What stands behind the cub shortens
+// the arm. When what is left is too short to read the cub by, the arm swings up over the cub (or,
+// under something low, down) to the nearest elevation that is long enough; a swing keeps the
+// heading. Only where no swing is long enough does the eye come close, and the cub fades until,
+// at the hide distance, the view is the cub's own. The arm shortens at once; once the way is
+// clear for a short hold it eases back by the frame's time (the same at any frame rate, a long
+// frame counting as a short one), so a row of posts or a fence passing behind the cub does not
+// pump it in and out, and it never eases through a surface. Pure logic: the physics world answers
 // through the clearance function.
 #include <functional>
 #include <glm/vec3.hpp>
@@ -18,10 +20,9 @@ using ArmClearance =
 
 struct ArmView {
     glm::vec3 eye{0.0f};
-    glm::vec3 front{1.0f, 0.0f, 0.0f}; // unit view direction
+    glm::vec3 front{1.0f, 0.0f, 0.0f}; // unit view direction, always at the player's yaw
     float length = 0.0f;               // of the arm: from its origin to the eye
     float raise = 0.0f;                // degrees the arm swung up (down if negative)
-    float turn = 0.0f;                 // degrees the arm turned round the cub from the yaw
 };
 
 class CameraArm {
@@ -29,16 +30,19 @@ public:
     // The cub reads well from this far; closer, it fades until it is gone at kHideDistance.
     static constexpr float kReadableDistance = 1.5f;
     static constexpr float kHideDistance = 0.45f;
-    // The arm never swings further from level than this (straight up, the yaw is lost).
-    static constexpr float kSteepestArm = 80.0f;
+    // The arm swings at most this far from level: nearly straight over the cub, where the view
+    // still keeps the player's heading.
+    static constexpr float kSteepestArm = 89.0f;
     // How fast a swing or a shortened arm eases back, per second, and the longest frame counted.
     static constexpr float kEaseRate = 6.0f;
     static constexpr float kLongestEaseStep = 0.1f;
+    // How long the way must stay clear before a shortened arm starts to ease back, in seconds.
+    static constexpr float kClearHold = 0.4f;
 
     // The eye for the player's yaw and pitch (degrees): the arm starts at origin (the cub, clear
-    // of the surfaces round it), the view looks at target. halfFov is half the lens's vertical
-    // angle, in degrees. elapsed is the time since the last placement; below 0 the arm settles at
-    // once where it belongs.
+    // of the surfaces round it), the view looks towards target at the player's yaw. halfFov is
+    // half the lens's vertical angle, in degrees. elapsed is the time since the last placement;
+    // below 0 the arm settles at once where it belongs.
     ArmView place(const glm::vec3& origin, const glm::vec3& target, float yaw, float pitch,
                   float followDistance, float halfFov, float elapsed,
                   const ArmClearance& clearance);
@@ -51,6 +55,6 @@ public:
 private:
     bool placed_ = false;
     float raise_ = 0.0f;
-    float turn_ = 0.0f;
     float length_ = 0.0f;
+    float clearFor_ = 0.0f; // seconds the way has been longer than the arm
 };
