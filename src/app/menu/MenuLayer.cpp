@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/Level.h"
 #include "app/demo/FrameTimeWindow.h"
+#include "app/options/PlayerOptions.h"
 #include "app/options/PlayerSettings.h"
 #include "app/options/Settings.h"
 
@@ -18,7 +19,8 @@ class GlfwMenuHost : public MenuHost {
 public:
     explicit GlfwMenuHost(Game& game)
         : game_(game),
-          target_(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {}
+          target_(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))),
+          atStart_(playerChoiceLines(game.input, game.settings)) {}
 
     void requestClose() override { glfwSetWindowShouldClose(game_.window, GLFW_TRUE); }
     void setFullscreen(bool fullscreen, int width, int height) override {
@@ -48,13 +50,15 @@ public:
         return sizes;
     }
     std::string saveChoices() override {
+        // Only what this session changed: another copy of the game may have saved other choices.
         return savePlayerChoices(target_, game_.settingsFile, game_.input, game_.settings,
-                                 std::cout);
+                                 std::cout, &atStart_);
     }
 
 private:
     Game& game_;
     std::string target_;
+    std::vector<ChoiceLine> atStart_;
 };
 } // namespace
 
@@ -86,6 +90,13 @@ void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime,
         applySoundShares(level_.sounds, options);
         music_ = options.musicVolume;
         effects_ = options.effectsVolume;
+    }
+    if (input.volume != volume_ || input.muted != muted_) {
+        if (volume_ >= 0.0f) {
+            menu_.changedOutside();
+        }
+        volume_ = input.volume;
+        muted_ = input.muted;
     }
     const bool open = menu_.isOpen();
     if (open != cursorForMenu_) {

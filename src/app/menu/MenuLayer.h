@@ -39,4 +39,6 @@ private:
     bool cursorForMenu_ = false;
     float music_ = -1.0f;
     float effects_ = -1.0f;
+    float volume_ = -1.0f; // as last seen: the hotkeys change it outside the menu
+    bool muted_ = false;
 };
