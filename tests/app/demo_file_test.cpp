@@ -135,6 +135,13 @@ TEST(DemoFile, ARecordingCutShortReadsUpToItsLastWholeStep) {
         {checkAt(0) + 7, 60, 0},    {checkAt(0) + kDemoCheckRecordBytes, 60, 1},
         {stepAt(120) + 11, 120, 2}, {SIZE_MAX, 150, 3},
     };
+    // Killed after its end record but before the finished mark: whole, and read so.
+    std::vector<uint8_t> ended = encodeDemo(sampleDemo());
+    ended[kFinishedAt] = 0;
+    std::string endedError;
+    const std::optional<DemoFile> all = decodeDemo(ended.data(), ended.size(), endedError);
+    ASSERT_TRUE(all.has_value()) << endedError;
+    EXPECT_EQ(all->steps.size(), 150u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         const std::vector<uint8_t> b = unfinished(c.bytes);

@@ -302,6 +302,9 @@ std::optional<DemoFile> decodeDemo(const uint8_t* data, size_t size, std::string
             }
             last = c.step;
             demo.checks.push_back(c);
+        } else if (tag == kEndTag && !demo.finished && records.left() <= 8) {
+            // Killed between its end and the finished mark: every step is there.
+            break;
         } else {
             return refuse(error, "bad record at byte " + std::to_string(at));
         }

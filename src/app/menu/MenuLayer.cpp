@@ -6,6 +6,7 @@
 #include "app/options/PlayerOptions.h"
 #include "app/options/PlayerSettings.h"
 #include "app/options/Settings.h"
+#include "app/options/SettingsSaver.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
@@ -17,8 +18,8 @@ namespace {
 // own settings file.
 class GlfwMenuHost : public MenuHost {
 public:
-    explicit GlfwMenuHost(Game& game)
-        : game_(game),
+    GlfwMenuHost(Game& game, SettingsSaver& saver)
+        : game_(game), saver_(saver),
           target_(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))),
           atStart_(playerChoiceLines(game.input, game.settings)) {}
 
@@ -51,12 +52,19 @@ public:
     }
     std::string saveChoices() override {
         // Only what this session changed: another copy of the game may have saved other choices.
-        return savePlayerChoices(target_, game_.settingsFile, game_.input, game_.settings,
-                                 std::cout, &atStart_);
+        // The choices are taken here, on the frame thread; the files are written on the saver's,
+        // so the frame that closes the menu does not wait for the disk. Its result comes later.
+        saver_.request([target = target_, startedFrom = game_.settingsFile,
+                        choices = playerChoiceLines(game_.input, game_.settings),
+                        atStart = atStart_](std::ostream& console) {
+            return savePlayerChoiceLines(target, startedFrom, choices, console, &atStart);
+        });
+        return "";
     }
 
 private:
     Game& game_;
+    SettingsSaver& saver_;
     std::string target_;
     std::vector<ChoiceLine> atStart_;
 };
@@ -71,7 +79,7 @@ void applySoundShares(Soundtrack& sounds, const PlayerOptions& options) {
 }
 
 MenuLayer::MenuLayer(Game& game, Level& level)
-    : game_(game), level_(level), host_(std::make_unique<GlfwMenuHost>(game)),
+    : game_(game), level_(level), host_(std::make_unique<GlfwMenuHost>(game, saver_)),
       menu_(game.input, game.settings, *host_) {
     renderer_.init(game.window, std::cout);
     game.input.menu = &menu_;
@@ -84,6 +92,7 @@ MenuLayer::~MenuLayer() {
 void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime,
                            const FrameTimeWindow* frameTimes) {
     InputState& input = game_.input;
+    takeSaveResult();
     menu_.update();
     const PlayerOptions& options = input.options;
     if (options.musicVolume != music_ || options.effectsVolume != effects_) {
@@ -122,9 +131,21 @@ void MenuLayer::afterEvents() {
     menu_.handlePad(GlfwPadPoller());
 }
 
+void MenuLayer::takeSaveResult() {
+    std::string console;
+    std::string failure;
+    if (saver_.takeResult(console, failure)) {
+        std::cout << console << std::flush;
+        menu_.saveFinished(failure);
+    }
+}
+
 void MenuLayer::shutDown() {
     if (game_.input.menu == &menu_) {
         menu_.saveIfChanged();
+        // The game does not end before the player's choices are on disk.
+        saver_.wait();
+        takeSaveResult();
         game_.input.menu = nullptr;
         renderer_.shutDown();
     }

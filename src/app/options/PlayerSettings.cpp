@@ -64,10 +64,16 @@ std::string mergeAndSave(const std::string& target, const std::string& startedFr
 std::string savePlayerChoices(const std::string& target, const std::string& startedFrom,
                               const InputState& input, const Settings& settings, std::ostream& out,
                               const std::vector<ChoiceLine>* since) {
-    const std::string failure =
-        target.empty()
-            ? "neither XDG_CONFIG_HOME nor HOME names a folder for them"
-            : mergeAndSave(target, startedFrom, playerChoiceLines(input, settings), since);
+    return savePlayerChoiceLines(target, startedFrom, playerChoiceLines(input, settings), out,
+                                 since);
+}
+
+std::string savePlayerChoiceLines(const std::string& target, const std::string& startedFrom,
+                                  const std::vector<ChoiceLine>& choices, std::ostream& out,
+                                  const std::vector<ChoiceLine>* since) {
+    const std::string failure = target.empty()
+                                    ? "neither XDG_CONFIG_HOME nor HOME names a folder for them"
+                                    : mergeAndSave(target, startedFrom, choices, since);
     if (failure.empty()) {
         out << "Settings saved to " << target << std::endl;
     } else {

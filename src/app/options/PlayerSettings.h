@@ -27,3 +27,8 @@ std::string playerSettingsPath(const char* xdgConfigHome, const char* home);
 std::string savePlayerChoices(const std::string& target, const std::string& startedFrom,
                               const InputState& input, const Settings& settings, std::ostream& out,
                               const std::vector<ChoiceLine>* since = nullptr);
+// As above, given the choices as lines (taken on the frame thread, so a save on another thread
+// never reads the game's state while the frame changes it).
+std::string savePlayerChoiceLines(const std::string& target, const std::string& startedFrom,
+                                  const std::vector<ChoiceLine>& choices, std::ostream& out,
+                                  const std::vector<ChoiceLine>* since = nullptr);
