@@ -67,6 +67,8 @@ protected:
     }
     std::string config() const { return scratch.path() + "/config"; }
     std::string own() const { return config() + "/oskra/settings.ini"; }
+    // The demo rows play in a small window: quick to draw on a busy machine.
+    void smallWindow() const { writeText(own(), "[window]\nwidth = 320\nheight = 180\n"); }
 
     // Whether this machine lets the test run the game as another user: as root, setpriv can.
     static bool canDropToNobody() { return ::geteuid() == 0; }
@@ -101,6 +103,14 @@ protected:
         run.log = readText(folder + "/game.log");
         return run;
     }
+    // The game in its own X server, undriven: a replay runs to its end. Its output.
+    std::string undriven(const std::string& command) const {
+        std::string output;
+        runCommand("cd '" + scratch.path() + "' && SDL_AUDIODRIVER=dummy " +
+                       xvfbRun("-screen 0 800x600x24") + " " + command + " 2>&1",
+                   output);
+        return output;
+    }
     // The game where it must refuse before its window opens: no X server, a minute at most.
     int refuse(const std::string& command, std::string& output) const {
         return runCommand("cd '" + scratch.path() + "' && SDL_AUDIODRIVER=dummy timeout 60 " +
@@ -116,7 +126,8 @@ protected:
 TEST_F(PlayerFiles, AnOverSixtyFourKilobyteSettingsFileIsReadAndKeptWhole) {
     std::string text = "[window]\nwidth = 400\nheight = 240\n\n[mods]\ncolour = blue\n";
     for (int i = 0; i < 1400; ++i) {
-        text += "; note " + std::to_string(i) + ": the cave is darker than the hall, and so on\n";
+        text += "; note " + std::to_string(i) +
+                ": the cave is darker than the hall, and the cart runs faster downhill\n";
     }
     text += "[controls]\nmouse_sensitivity = 1.5\n";
     ASSERT_GT(text.size(), 87000u);
@@ -267,15 +278,20 @@ TEST_F(PlayerFiles, TwoCopiesOfTheGameKeepEachOthersChanges) {
     // The second waits until the first has started, then until it has saved and closed.
     writeText(first + "/play.sh",
               drivingScript(game(""), "touch ../first.up\nwhile [ ! -f ../second.up ]; do sleep "
-                                      "0.5; done\nxdotool key bracketright\nsleep 1\n"));
+                                      "0.5; done\n"
+                                      "xdotool key bracketright\nsleep 1\n"));
     writeText(second + "/play.sh",
               drivingScript(game(""), std::string("touch ../second.up\nwhile [ ! -f "
-                                                  "../first.done ]; do sleep 0.5; done\n") +
+                                                  "../first.done ]; do sleep 0.5; done\n"
+                                                  "") +
                                           kMuteFromTheMenu));
+    // Each in an X server of its own, as two players' sessions would be.
+    const std::string server = xvfbRun("-screen 0 800x600x24");
     std::string script;
-    runCommand("cd '" + scratch.path() + "' && " + xvfbRun("-screen 0 1600x900x24") +
-                   " sh -c '(cd first && sh play.sh > ../first.out 2>&1; touch ../first.done) & "
-                   "(cd second && sh play.sh > ../second.out 2>&1) & wait' 2>&1",
+    runCommand("cd '" + scratch.path() + "' && (cd first && " + server +
+                   " sh play.sh > ../first.out 2>&1; touch ../first.done) & (cd '" +
+                   scratch.path() + "/second' && " + server +
+                   " sh play.sh > ../second.out 2>&1) & wait",
                script);
     const std::string firstLog = readText(first + "/game.log");
     const std::string secondLog = readText(second + "/game.log");
@@ -290,6 +306,7 @@ TEST_F(PlayerFiles, TwoCopiesOfTheGameKeepEachOthersChanges) {
 // whole, the recording is in a temporary of its own that --play replays, and the next start
 // names it.
 TEST_F(PlayerFiles, ARecordingKilledMidwayLeavesTheOldDemoAndAReplayableTemporary) {
+    smallWindow();
     const std::string demo = scratch.path() + "/run.demo";
     fs::copy_file(sourcePath("Assets/demos/route.demo"), demo);
     const std::string old = readText(demo);
@@ -308,17 +325,17 @@ TEST_F(PlayerFiles, ARecordingKilledMidwayLeavesTheOldDemoAndAReplayableTemporar
     EXPECT_FALSE(partial->finished);
     EXPECT_GT(partial->steps.size(), 30u);
 
-    const GameRun replay = drive("replayed", game("--play '" + left[0] + "'"), "");
-    EXPECT_NE(replay.log.find("Demo played: " + std::to_string(partial->steps.size()) + " steps"),
+    const std::string replay = undriven(game("--play '" + left[0] + "'"));
+    EXPECT_NE(replay.find("Demo played: " + std::to_string(partial->steps.size()) + " steps"),
               std::string::npos)
-        << replay.log;
-    EXPECT_NE(replay.log.find("a recording cut short"), std::string::npos) << replay.log;
+        << replay;
+    EXPECT_NE(replay.find("a recording cut short"), std::string::npos) << replay;
 
-    const GameRun next = drive("next", game("--timedemo '" + demo + "' --frames 5"), "");
-    EXPECT_NE(next.log.find("WARNING: An unfinished recording of \"" + demo + "\" was left in \"" +
-                            left[0] + "\""),
+    const std::string next = undriven(game("--timedemo '" + demo + "' --frames 5"));
+    EXPECT_NE(next.find("WARNING: An unfinished recording of \"" + demo + "\" was left in \"" +
+                        left[0] + "\""),
               std::string::npos)
-        << next.log;
+        << next;
 }
 
 // A FIFO, a device (as root, the system's /dev/null), a folder, an empty name: each refused
@@ -340,7 +357,7 @@ TEST_F(PlayerFiles, RecordingIsRefusedOntoWhatIsNotAFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::string output;
-        EXPECT_EQ(refuse(game("--record '" + c.path + "'"), output), 1 << 8) << output;
+        EXPECT_EQ(refuse(game("--record '" + c.path + "'"), output), 1) << output;
         EXPECT_NE(output.find("ERROR: Demo \"" + c.path + "\" cannot be recorded: " + c.why),
                   std::string::npos)
             << output;
@@ -348,7 +365,7 @@ TEST_F(PlayerFiles, RecordingIsRefusedOntoWhatIsNotAFile) {
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     std::string output;
-    EXPECT_EQ(refuse(game("--record ''"), output), 1 << 8) << output;
+    EXPECT_EQ(refuse(game("--record ''"), output), 1) << output;
     EXPECT_NE(output.find("ERROR: Demo \"\" refused: an empty name names no file"),
               std::string::npos)
         << output;
@@ -357,6 +374,7 @@ TEST_F(PlayerFiles, RecordingIsRefusedOntoWhatIsNotAFile) {
 // "X.part" a link to a file of the player's: untouched, as the recording's temporary is a name of
 // its own. And a name of 255 bytes, which leaves no room for a suffix, is recorded all the same.
 TEST_F(PlayerFiles, RecordingNeverWritesThroughANameOfThePlayers) {
+    smallWindow();
     const std::string victim = scratch.path() + "/precious.txt";
     writeText(victim, "mine");
     const std::string demo = scratch.path() + "/x.demo";
@@ -394,8 +412,7 @@ TEST_F(PlayerFiles, ReplaysRefuseWhatIsNotADemoFileBeforeTheWindowOpens) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(mode) + " " + c.path);
             std::string output;
-            EXPECT_EQ(refuse(game(std::string(mode) + " '" + c.path + "'"), output), 1 << 8)
-                << output;
+            EXPECT_EQ(refuse(game(std::string(mode) + " '" + c.path + "'"), output), 1) << output;
             EXPECT_NE(output.find("ERROR: Demo \"" + c.path + "\" refused: " + c.why),
                       std::string::npos)
                 << output;
@@ -407,8 +424,7 @@ TEST_F(PlayerFiles, ReplaysRefuseWhatIsNotADemoFileBeforeTheWindowOpens) {
     fs::create_symlink(demo, scratch.path() + "/times.csv");
     for (const std::string& csv : {demo, scratch.path() + "/times.csv"}) {
         std::string output;
-        EXPECT_EQ(refuse(game("--timedemo '" + demo + "' --frames-out '" + csv + "'"), output),
-                  1 << 8)
+        EXPECT_EQ(refuse(game("--timedemo '" + demo + "' --frames-out '" + csv + "'"), output), 1)
             << output;
         EXPECT_NE(output.find("is the demo itself"), std::string::npos) << output;
     }
@@ -418,28 +434,55 @@ TEST_F(PlayerFiles, ReplaysRefuseWhatIsNotADemoFileBeforeTheWindowOpens) {
 // A disk that fills up (a file size limit stands in for it): the frame-times file and a demo
 // being recorded keep their old content, nothing cut mid-line is left, and the game says so.
 TEST_F(PlayerFiles, AFullDiskLeavesTheOldFilesWhole) {
+    smallWindow();
     const std::string demo = scratch.path() + "/route.demo";
     fs::copy_file(sourcePath("Assets/demos/route.demo"), demo);
     const std::string csv = scratch.path() + "/times.csv";
     writeText(csv, "frame,frame_ms\n0,1.0\n");
-    // sh's ulimit -f counts 512-byte blocks; the game ignores SIGXFSZ only through `trap`.
-    const std::string limited = "sh -c \"trap '' XFSZ; ulimit -f 8; exec env HOME='" +
-                                scratch.path() + "' XDG_CONFIG_HOME='" + config() + "' '" +
-                                OSKRA_GAME_EXE + "' ";
-    const GameRun timed = drive(
-        "csv", limited + "--timedemo '" + demo + "' --frames-out '" + csv + "' --frames 400\"", "");
-    EXPECT_NE(timed.log.find("ERROR: Frame-times file \"" + csv + "\" cannot be written"),
+    // sh's ulimit -f counts 512-byte blocks; the game ignores SIGXFSZ only through `trap`. Its
+    // console goes through a pipe, which the limit does not reach.
+    const auto limitedTo = [this](int blocks) {
+        return "sh -c \"trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec env HOME='" +
+               scratch.path() + "' XDG_CONFIG_HOME='" + config() + "' '" + OSKRA_GAME_EXE + "' ";
+    };
+    const std::string limited = limitedTo(8);
+    // Undriven: the timedemo runs its frames to the end.
+    const std::string timed =
+        undriven(limited + "--timedemo '" + demo + "' --frames-out '" + csv + "' --frames 120\"");
+    EXPECT_NE(timed.find("ERROR: Frame-times file \"" + csv + "\" cannot be written"),
               std::string::npos)
-        << timed.log;
+        << timed;
     EXPECT_EQ(readText(csv), "frame,frame_ms\n0,1.0\n");
     EXPECT_TRUE(leftTemporaries(csv).empty());
 
     const std::string old = readText(demo);
-    const GameRun recorded = drive("record", limited + "--record '" + demo + "'\"",
+    const GameRun recorded = drive("record", limitedTo(2) + "--record '" + demo + "' 2>&1\" | cat",
                                    "xdotool keydown w\nsleep 6\nxdotool keyup w\n");
     EXPECT_NE(recorded.log.find("WARNING: Demo recording stopped at step"), std::string::npos)
         << recorded.log;
     EXPECT_EQ(readText(demo), old);
+}
+
+// The shipped demo replayed with two busy loops beside the game, so that its frames come late and
+// in uneven runs of several steps: every run comes out the same, 20 of 20.
+TEST_F(PlayerFiles, TheShippedDemoReplaysTheSameOnALoadedMachine) {
+    smallWindow();
+    writeText(scratch.path() + "/load.sh",
+              "export SDL_AUDIODRIVER=dummy\n( while :; do :; done ) & a=$!\n( while :; do :; done "
+              ") & b=$!\n"
+              "for i in $(seq 1 20); do " +
+                  game("--play '" + sourcePath("Assets/demos/route.demo") + "'") +
+                  " 2>&1 | grep -E '^(Demo|ERROR)'; done\nkill $a $b\n");
+    std::string output;
+    runCommand("cd '" + scratch.path() + "' && " + xvfbRun("-screen 0 800x600x24") +
+                   " sh load.sh 2>&1",
+               output);
+    size_t played = 0;
+    for (const std::string& line : splitLines(output)) {
+        EXPECT_EQ(line, "Demo played: 964 steps, 17 hashes equal");
+        played += line == "Demo played: 964 steps, 17 hashes equal";
+    }
+    EXPECT_EQ(played, 20u) << output;
 }
 
 } // namespace
