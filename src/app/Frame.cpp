@@ -67,6 +67,8 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     } else {
         input.player = player.get();
     }
+    // Also while paused: a cub below the paths is lost whether or not the world steps.
+    checkFall(*level.status, player->position);
     followFramebuffer(input, settings, level.renderer, *camera, glSizeLimits);
     // A hit or a meal of this frame's steps shows in this frame's picture.
     reactToLifeChange(level.run, *level.status, input, level.sounds, deltaTime);

@@ -83,9 +83,8 @@ bool FramesOutFile::open(const std::string& path, std::string& error) {
         // The console line names the path already.
         error = file_.systemError() != 0
                     ? std::string("cannot be written (") + std::strerror(file_.systemError()) + ")"
-                : why.find(" is read-only") != std::string::npos
-                    ? "is read-only (" + why + ")"
-                    : "is not a regular file (" + why + ")";
+                : why.find(" is read-only") != std::string::npos ? "is read-only (" + why + ")"
+                                                                 : "is not a regular file";
     }
     return open_;
 }
