@@ -35,6 +35,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
         glfwSwapInterval(input.vsync && !options.unthrottled ? 1 : 0);
     }
     if (options.demo != nullptr) {
+        options.demo->restartGame = [this, &level] { restart(level); };
         input.restartRequested = options.demo->restartNow(input.restartRequested);
     }
     if (input.restartRequested) {
@@ -49,15 +50,16 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     poseTime = options.poseTime >= 0.0 ? options.poseTime : glfwGetTime();
 
     // 4. The cub moves, the cowboy walks, then the world steps, once per fixed physics step the
-    //    frame reaches into; triggers change life here. The free camera flies by the frame's own
-    //    time.
+    //    frame reaches into; triggers change life here, and a fall is found on the step it
+    //    happens, whatever the frame rate. The free camera flies by the frame's own time.
     if (!level.status->frozen) {
         if (input.freeCamera) {
             camera->flyStep(keys, boundedFrameTime(deltaTime));
         }
         runFrameSteps(
             *physx, *player, keys, deltaTime, !input.freeCamera,
-            [&](float stepSize) { stepCowboy(level, stepSize); }, options.demo);
+            [&](float stepSize) { stepCowboy(level, stepSize); }, options.demo,
+            [&] { checkFall(*level.status, player->position); });
         level.run.cowboyBlend = drawBlend(physx->steps, physx->stepSize);
     }
     if (window != nullptr) {
@@ -65,6 +67,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     } else {
         input.player = player.get();
     }
+    // Also while paused: a cub below the paths is lost whether or not the world steps.
     checkFall(*level.status, player->position);
     followFramebuffer(input, settings, level.renderer, *camera, glSizeLimits);
     // A hit or a meal of this frame's steps shows in this frame's picture.

@@ -1,6 +1,7 @@
 #include "model/DataFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +56,11 @@ DataFileCheck readDataFile(const std::string& path, std::uint64_t limitBytes, st
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return {DataFileState::Missing, path + " cannot be opened"};
+        // Gone since the check is missing; there but not ours to read is refused, never taken
+        // for no file (a save would replace it).
+        return errno == ENOENT
+                   ? DataFileCheck{DataFileState::Missing, path + " cannot be found"}
+                   : refused(path, std::string("cannot be read (") + std::strerror(errno) + ")");
     }
     struct stat info {};
     check = ::fstat(fd, &info) == 0 ? judge(path, info, limitBytes)

@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <string>
 
-// Bounds by kind of file. Settings and shader sources are text of a few kilobytes; the largest
-// texture image of the level is well under a megabyte.
-inline constexpr std::uint64_t kSettingsFileLimit = std::uint64_t(4) << 20;
+// Bounds by kind of file. Settings and shader sources are text of a few kilobytes (a player's
+// settings with pages of their own notes still well under a megabyte); the largest texture image
+// of the level is well under a megabyte.
+inline constexpr std::uint64_t kSettingsFileLimit = std::uint64_t(1) << 20;
 inline constexpr std::uint64_t kShaderFileLimit = std::uint64_t(4) << 20;
 inline constexpr std::uint64_t kImageFileLimit = std::uint64_t(64) << 20;
 // The music, the longest sound, is a few megabytes of MP3.
 inline constexpr std::uint64_t kSoundFileLimit = std::uint64_t(16) << 20;
 
+// Missing: nothing at the path. Refused: something is there that cannot be read whole (not a
+// regular file, too large, not readable by this user).
 enum class DataFileState { Readable, Missing, Refused };
 
 struct DataFileCheck {

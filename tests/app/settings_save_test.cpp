@@ -109,7 +109,10 @@ TEST(SettingsSave, ARoundTripKeepsEveryChoiceAndEveryLineTheGameDoesNotOwn) {
     // The player's own lines are still there, in their places; the changed keys were rewritten
     // where they stood (the upper-case SHADOW included), not added a second time.
     const std::string text = readAll(path);
-    EXPECT_EQ(text.rfind("; my own notes\n[window]\nwidth = 1920\nheight = 1080\n", 0), 0u) << text;
+    // A rewritten value keeps the player's comment after it.
+    EXPECT_EQ(
+        text.rfind("; my own notes\n[window]\nwidth = 1920\nheight = 1080   ; the laptop\n", 0), 0u)
+        << text;
     EXPECT_NE(text.find("\n[mods]\ncolour = blue\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n# a comment inside a section\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("SHADOW"), std::string::npos) << text;
@@ -305,7 +308,13 @@ TEST(SettingsSave, EditingKeepsOtherLinesAndDropsSecondCopies) {
          "[shader]\nshadow = on\n\n[window]\nwidth = 9\n"},
         {"[window]\nheight = 5\n\n[x]\n", "window", "width",
          "[window]\nheight = 5\nwidth = 9\n\n[x]\n"},
-        {"[Window]\nWidth: 3 ; old\n", "window", "width", "[Window]\nwidth = 9\n"},
+        {"[Window]\nWidth: 3 ; old\n", "window", "width", "[Window]\nwidth = 9 ; old\n"},
+        {"[window]\r\nwidth = 3\t; tab\r\n", "window", "width", "[window]\r\nwidth = 9\t; tab\r\n"},
+        {"[window]\r\nwidth = 3;no space\r\n", "window", "width", "[window]\r\nwidth = 9\r\n"},
+        {"[window]\r\nheight = 3\r\n", "window", "width",
+         "[window]\r\nheight = 3\r\nwidth = 9\r\n"},
+        {"[shader]\r\nshadow = on\r\n", "window", "width",
+         "[shader]\r\nshadow = on\r\n\r\n[window]\r\nwidth = 9\r\n"},
         {"[window]\nwidth = 1\nwidth = 2\n[window]\nwidth = 3\n", "window", "width",
          "[window]\nwidth = 9\n[window]\n"},
         {"[window]\n; width = 1\n", "window", "width", "[window]\n; width = 1\nwidth = 9\n"},
@@ -329,7 +338,7 @@ TEST(SettingsSave, OnlyARegularFileOfSensibleSizeIsRead) {
     EXPECT_FALSE(file.load(dir.path() + "/missing.ini", problem));
     fs::create_directories(dir.path() + "/folder.ini");
     EXPECT_FALSE(file.load(dir.path() + "/folder.ini", problem));
-    EXPECT_EQ(problem, "not a regular file");
+    EXPECT_EQ(problem, dir.path() + "/folder.ini is a directory, not a file");
     EXPECT_FALSE(
         file.load(dir.write("big.ini", std::string(SettingsFile::kMaxBytes + 1, ';')), problem));
     EXPECT_TRUE(file.lines.empty());

@@ -133,7 +133,7 @@ TEST(Settings, WhatIsNotASettingsTextFileIsRefusedWithTheDefaults) {
         {fifo, fifo + " is a FIFO, not a file"},
         {zero, zero + " is a device, not a file"},
         {folder, folder + " is a directory, not a file"},
-        {huge, huge + " is larger than the 4 MiB a file of its kind may have"},
+        {huge, huge + " is larger than the 1 MiB a file of its kind may have"},
         {nul, nul + " holds a NUL byte, it is not a text file"},
     };
     for (const auto& [path, problem] : cases) {

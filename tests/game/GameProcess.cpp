@@ -109,6 +109,19 @@ std::vector<std::string> failureLines(const std::vector<std::string>& log) {
     return failures;
 }
 
+const char* const kMuteFromTheMenu = R"sh(
+xdotool key 2
+sleep 2
+xdotool key Down Down Return
+sleep 1
+xdotool key Return
+sleep 1
+xdotool key Down Down Down Return
+sleep 1
+xdotool key BackSpace
+waitfor 'save the settings\|Settings saved' 1
+)sh";
+
 std::string drivingScript(const std::string& command, const std::string& actions) {
     // Every wait also ends when the game does: a game that stops at start-up ends the script at
     // once with the reason it printed, instead of the waits running into the test's time limit.

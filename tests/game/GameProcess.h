@@ -28,6 +28,9 @@ std::vector<std::string> failureLines(const std::vector<std::string>& log);
 // window as window.ppm, runs `actions` (with $WID the window), presses Escape and prints
 // "status=<exit status>".
 std::string drivingScript(const std::string& command, const std::string& actions = "");
+// Actions for it: pause, Options > Sound > Mute, and back out of the section, which saves the
+// choices; waits for the save's line.
+extern const char* const kMuteFromTheMenu;
 
 struct FrameStats {
     size_t pixels = 0;

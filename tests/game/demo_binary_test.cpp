@@ -87,7 +87,7 @@ TEST_F(DemoBinary, ABadDemoIsRefusedInOneLineBeforeTheWindowOpens) {
          "refused: damaged or truncated (its checksum does not match)"},
         {"damaged.demo", damaged, "refused: damaged or truncated (its checksum does not match)"},
         {"text.demo", "W W W\n", "refused: not an Oskra demo"},
-        {"missing.demo", "", "refused: cannot be opened"},
+        {"missing.demo", "", "refused: cannot be found"},
     };
     for (const Case& c : cases) {
         if (!c.content.empty()) {
@@ -105,9 +105,11 @@ TEST_F(DemoBinary, ABadDemoIsRefusedInOneLineBeforeTheWindowOpens) {
     std::string output;
     // A demo that could not be saved is refused before the run, not after it.
     EXPECT_EQ(run("env -u DISPLAY " + game("--record no/such/folder/run.demo"), output), 1);
-    EXPECT_NE(output.find("ERROR: Demo \"" + scratch.path() +
-                          "/no/such/folder/run.demo\" cannot be written\n"),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("ERROR: Demo \"" + scratch.path() +
+                    "/no/such/folder/run.demo\" cannot be recorded: cannot create a file in " +
+                    scratch.path() + "/no/such/folder: No such file or directory\n"),
+        std::string::npos)
         << output;
     EXPECT_EQ(output.find("GLFW"), std::string::npos) << output;
     EXPECT_EQ(run(game("--play"), output), 2);

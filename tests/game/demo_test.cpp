@@ -7,8 +7,11 @@
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 
+#include "physics/Physx.h"
+
 #include <GLFW/glfw3.h>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,24 +169,27 @@ TEST_F(Demos, TimedJumpsReplayOnTheSameSteps) {
     }
 }
 
+// Records at 60 Hz: to the hall's east end, `late` frames more, F2, then what `afterRestart` does.
+DemoFile recordARestart(int late, const std::function<void(GameHarness&)>& afterRestart) {
+    GameHarness h;
+    DemoRecorder recorder(worldOf(h));
+    h.demo = &recorder;
+    h.frameTime = 1.0f / 60.0f;
+    h.frame();
+    EXPECT_TRUE(h.walkRoute(std::vector<glm::vec2>{{-4.0f, -15.0f}}));
+    h.frames(late);
+    h.tap(GLFW_KEY_F2);
+    afterRestart(h);
+    return recorder.finish();
+}
+
 TEST_F(Demos, ARestartIsReplayedWhereTheRecordedRunRestarted) {
-    const std::vector<glm::vec2> intoTheHall = {
-        {-4.0f, -15.0f}, {-2.077f, -13.686f}, {-0.6f, -13.5f}};
-    DemoFile demo;
-    {
-        GameHarness h;
-        DemoRecorder recorder(worldOf(h));
-        h.demo = &recorder;
-        h.frameTime = 1.0f / 60.0f;
-        h.frame();
-        ASSERT_TRUE(h.walkRoute(std::vector<glm::vec2>{{-4.0f, -15.0f}}));
-        h.tap(GLFW_KEY_F2);
+    const DemoFile demo = recordARestart(0, [](GameHarness& h) {
         h.frames(30);
-        h.walkRoute(intoTheHall); // through hazard 0: life 40
+        h.walkRoute({{-4.0f, -15.0f}, {-2.077f, -13.686f}, {-0.6f, -13.5f}}); // hazard 0: life 40
         h.frames(30);
         EXPECT_EQ(h.status().life, 40);
-        demo = recorder.finish();
-    }
+    });
     size_t restarts = 0;
     for (const DemoStep& s : demo.steps) {
         restarts += (s.flags & kDemoRestart) != 0;
@@ -195,6 +201,137 @@ TEST_F(Demos, ARestartIsReplayedWhereTheRecordedRunRestarted) {
         EXPECT_EQ(r.checks, demo.checks.size()) << fps;
         EXPECT_EQ(r.life, 40) << fps;
     }
+}
+
+// A restart made at the start of a 60 Hz frame falls inside a frame of several steps when the
+// replay runs slower: it is made before exactly its step, whichever step of the frame that is.
+TEST_F(Demos, ARestartInsideAFrameOfSeveralStepsIsMadeOnItsOwnStep) {
+    for (int late = 0; late < 3; ++late) {
+        SCOPED_TRACE(late);
+        const DemoFile demo = recordARestart(late, [](GameHarness& h) {
+            h.frames(20);
+            h.walkRoute(std::vector<glm::vec2>{{-6.5f, -16.0f}}, 120);
+            h.frames(10);
+        });
+        for (float fps : {20.0f, 60.0f, 240.0f, 2000.0f}) {
+            const Replay r = play(demo, fps);
+            EXPECT_FALSE(r.failed) << fps << ": " << r.report;
+            EXPECT_EQ(r.checks, demo.checks.size()) << fps;
+        }
+    }
+}
+
+// The fall is found on the step the cub drops below the paths, at every frame rate, so the loss,
+// its cause and the hash of that step are the recorded run's.
+TEST_F(Demos, AFallIsFoundOnItsOwnStepAtEveryFrameRate) {
+    class LossSpy : public DemoPlayer {
+    public:
+        using DemoPlayer::DemoPlayer;
+        void endStep() override {
+            DemoPlayer::endStep();
+            const GameStatus* status = physx->status;
+            if (lostAt == 0 && status != nullptr && status->outcome == Outcome::Lost) {
+                lostAt = stepsPlayed();
+                cause = status->lossCause;
+            }
+        }
+        Physx* physx = nullptr;
+        size_t lostAt = 0;
+        LossCause cause = LossCause::None;
+    };
+    const auto fallAt = [](float fps) {
+        GameHarness h;
+        DemoRecorder recorder(worldOf(h));
+        h.demo = &recorder;
+        h.frameTime = 1.0f / fps;
+        h.frame();
+        h.walkRoute(h.routes.at("fall"), framesFor(h.frameTime, 20.0f));
+        // On over the edge until the drop below the paths ends the game.
+        h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
+        for (int i = 0; i < framesFor(h.frameTime, 10.0f) && !h.status().frozen; ++i) {
+            h.frame();
+        }
+        h.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+        EXPECT_EQ(h.status().outcome, Outcome::Lost) << fps;
+        EXPECT_EQ(h.status().lossCause, LossCause::Fell) << fps;
+        return recorder.finish();
+    };
+    for (float recordedAt : {20.0f, 60.0f, 240.0f, 2000.0f}) {
+        const DemoFile demo = fallAt(recordedAt);
+        ASSERT_FALSE(demo.checks.empty());
+        // The recorder takes a hash on the step the outcome came: the step of the fall.
+        const size_t fell = demo.checks.back().step;
+        for (float fps : {20.0f, 60.0f, 240.0f, 2000.0f}) {
+            SCOPED_TRACE(std::to_string(recordedAt) + " -> " + std::to_string(fps));
+            GameHarness h;
+            LossSpy spy(worldOf(h), demo);
+            spy.physx = h.game->physx.get();
+            h.demo = &spy;
+            h.frameTime = 1.0f / fps;
+            for (int f = 0; f < framesFor(h.frameTime, 2.0f + demo.steps.size() / 60.0f); ++f) {
+                h.frame();
+                if (spy.over(h.status().frozen && h.status().outcome != Outcome::Playing)) {
+                    break;
+                }
+            }
+            EXPECT_FALSE(spy.failed()) << spy.report();
+            EXPECT_EQ(spy.cause, LossCause::Fell);
+            EXPECT_EQ(spy.lostAt, fell);
+        }
+    }
+}
+
+// After a long run of turning the camera's yaw is millions of degrees: the recorder keeps it
+// within one turn, the file reads back, and the replay walks the same way.
+TEST_F(Demos, AYawOfMillionsOfDegreesIsRecordedWithinOneTurnAndReplays) {
+    DemoFile demo;
+    {
+        GameHarness h;
+        DemoRecorder recorder(worldOf(h));
+        h.demo = &recorder;
+        h.frame();
+        h.game->camera->yaw = 3.02e6f + 1.2f;
+        h.game->camera->updateVectors();
+        h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
+        h.frames(90);
+        h.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+        h.frames(10);
+        demo = recorder.finish();
+    }
+    for (const DemoStep& s : demo.steps) {
+        ASSERT_LE(std::fabs(s.yaw), 180.0f);
+    }
+    const std::vector<uint8_t> bytes = encodeDemo(demo);
+    std::string error;
+    ASSERT_TRUE(decodeDemo(bytes.data(), bytes.size(), error).has_value()) << error;
+    for (float fps : {20.0f, 60.0f, 240.0f, 2000.0f}) {
+        const Replay r = play(demo, fps);
+        EXPECT_FALSE(r.failed) << fps << ": " << r.report;
+        EXPECT_EQ(r.checks, demo.checks.size()) << fps;
+    }
+}
+
+// A demo whose level differs (its collision geometry's hash) is refused before a step is played,
+// with a line naming what differs, not "differs at step N".
+TEST_F(Demos, ADemoOfAnotherLevelIsRefusedBeforePlay) {
+    DemoFile other = routeAt60();
+    ASSERT_NE(other.levelHash, 0u);
+    other.levelHash ^= 1;
+    GameHarness h;
+    DemoPlayer player(worldOf(h), other);
+    h.demo = &player;
+    h.frame();
+    EXPECT_TRUE(player.over(false));
+    EXPECT_TRUE(player.failed());
+    EXPECT_EQ(player.stepsPlayed(), 0u);
+    EXPECT_EQ(player.report().rfind("Demo refused: it was recorded on a level whose collision "
+                                    "geometry differs",
+                                    0),
+              0u)
+        << player.report();
+    // The level's hash is the one its demos carry, run after run.
+    GameHarness again;
+    EXPECT_EQ(levelCollisionHash(*again.game->physx), routeAt60().levelHash);
 }
 
 } // namespace

@@ -108,20 +108,6 @@ TEST_P(GameOnHostileData, PrintsAClearLineAndGoesOnWithinBoundedMemory) {
     }
 }
 
-// Pause, Options > Sound > Mute, and back out of the section, which saves the choices.
-const char* const kMuteFromTheMenu = R"sh(
-xdotool key 2
-sleep 2
-xdotool key Down Down Return
-sleep 1
-xdotool key Return
-sleep 1
-xdotool key Down Down Down Return
-sleep 1
-xdotool key BackSpace
-waitfor 'save the settings\|Settings saved' 1
-)sh";
-
 const std::string kImporterCrashed = "ERROR::ASSIMP:: the importer crashed on this file ";
 
 INSTANTIATE_TEST_SUITE_P(

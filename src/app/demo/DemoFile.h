@@ -1,8 +1,11 @@
 #pragma once
 // A recorded demo: the input every fixed physics step consumed and a hash of the simulation's state
 // once a second, so a replay can prove it comes out the same. The file is a small versioned binary
-// (the README describes it byte by byte); reading refuses anything this game did not write, and
-// never holds more than kMaxDemoBytes of it.
+// (docs/demo-files.md describes it byte by byte): a header, then one record per step and per hash
+// in the order they happened, so a recording is streamed to disk as it is played, and a finished
+// file ends in a checksum. A recording cut short (the game killed) has no end and is read up to
+// its last whole record. Reading refuses anything this game did not write, and never holds more
+// than kMaxDemoBytes of it.
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -11,7 +14,7 @@
 #include <vector>
 
 inline constexpr char kDemoMagic[8] = {'O', 'S', 'K', 'R', 'A', 'D', 'E', 'M'};
-inline constexpr uint16_t kDemoFormat = 1;
+inline constexpr uint16_t kDemoFormat = 2;
 // Eight hours at 60 steps a second; a bigger file is refused before it is read.
 inline constexpr size_t kMaxDemoBytes = 32u * 1024u * 1024u;
 inline constexpr size_t kMaxDemoVersionLength = 64;
@@ -42,19 +45,48 @@ struct DemoCheck {
 struct DemoFile {
     std::string gameVersion; // the game that recorded it; another version's demo is refused
     uint16_t stepRate = 60;  // fixed steps per second
+    // The level's collision geometry as the physics side holds it after import (its hash), and the
+    // physics and import libraries that built it: a replay on anything else cannot come out the
+    // same, and is refused before it starts.
+    uint64_t levelHash = 0;
+    std::string physicsVersion;
+    std::string importVersion;
     std::vector<DemoStep> steps;
     std::vector<DemoCheck> checks; // strictly increasing steps, none past the last step
+    bool finished = true;          // false: a recording cut short, read up to its last record
 };
 
-// The version this game writes into its demos and accepts from them.
+// The version this game writes into its demos and accepts from them, and the versions of the
+// physics and import libraries it was built with.
 const std::string& demoGameVersion();
+const std::string& demoPhysicsVersion();
+const std::string& demoImportVersion();
 
+// Bytes of one record of each kind, tag included.
+inline constexpr size_t kDemoStepRecordBytes = 1 + 2 + 1 + 4 + 4;
+inline constexpr size_t kDemoCheckRecordBytes = 1 + 4 + 8;
+inline constexpr size_t kDemoEndRecordBytes = 1 + 8;
+
+// The pieces of a file, for a writer that streams them: the header (of a finished file or of one
+// still being written), one record, and the end record closing a finished file whose bytes so
+// far (header marked finished) hash to `sumSoFar`.
+std::vector<uint8_t> encodeDemoHeader(const DemoFile& demo, bool finished);
+std::vector<uint8_t> encodeDemoStep(const DemoStep& step);
+std::vector<uint8_t> encodeDemoCheck(const DemoCheck& check);
+std::vector<uint8_t> encodeDemoEnd(uint64_t sumSoFar);
+// Where in the header the finished mark stands.
+inline constexpr size_t kDemoFinishedAt = sizeof kDemoMagic + 2;
+// The yaw as the demo keeps it, wrapped into one turn (-180 to 180 degrees).
+float wrappedYaw(float yaw);
+
+// The whole finished file, the records in step order with each hash after its step.
 std::vector<uint8_t> encodeDemo(const DemoFile& demo);
 // The bytes as a demo of this game, or nothing with the reason in `error`.
 std::optional<DemoFile> decodeDemo(const uint8_t* data, size_t size, std::string& error);
-// Reads at most kMaxDemoBytes from the file; refuses a bigger one without reading it.
+// Reads at most kMaxDemoBytes from a regular file; refuses a bigger one, a FIFO, a device or a
+// folder without reading (or blocking on) it.
 std::optional<DemoFile> readDemoFile(const std::string& path, std::string& error);
-// Written whole to a temporary beside `path`, then renamed over it.
+// Written whole to a temporary beside `path`, flushed, then renamed over it.
 bool writeDemoFile(const std::string& path, const DemoFile& demo, std::string& error);
 
 // 64-bit FNV-1a, the hash of the file's trailer and of the simulation state.

@@ -7,6 +7,7 @@
 #include "physics/step/StepInputs.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct DemoWorld {
 };
 
 uint64_t simulationHash(const DemoWorld& world);
+// The level's collision geometry as the physics side holds it after import: every static body's
+// place and, for the level's meshes, every vertex and triangle. A demo replays only on the same.
+uint64_t levelCollisionHash(const Physx& physx);
+// The header fields a demo recorded now on this level carries.
+DemoFile demoHeaderHere(const DemoWorld& world);
 // Puts the physics side's and the cub's clocks on the steps.
 void useStepClock(const DemoWorld& world);
 
@@ -38,6 +44,9 @@ public:
     virtual bool over(bool frozenOnOutcome) = 0;
     // After the last frame, while the level still stands.
     virtual void runEnds() {}
+
+    // How the game restarts, for a replay whose restart falls inside a frame of several steps.
+    std::function<void()> restartGame;
 };
 
 // The keys of one recorded step.
@@ -47,23 +56,38 @@ public:
     uint16_t mask = 0;
 };
 
+class DemoStream;
+
 class DemoRecorder : public DemoRun {
 public:
-    explicit DemoRecorder(const DemoWorld& world);
+    // With a stream, every step and hash goes to disk as it happens.
+    explicit DemoRecorder(const DemoWorld& world, DemoStream* stream = nullptr);
     StepInput beginStep(const KeyPoller& live, bool cubMoves) override;
     void endStep() override;
     bool restartNow(bool requested) override;
-    bool over(bool) override { return false; }
+    // The stream is full or failed: the game closes and keeps what was recorded.
+    bool over(bool) override { return stopped_; }
     // Closes the demo: a last hash after the last step unless one is there already. The game
     // closes it when its run ends, before the level (and its status) is gone.
     void runEnds() override;
     const DemoFile& finish();
+    // Why the recording stopped before the game closed (a full stream, a failed write), or empty.
+    const std::string& stopReason() const { return stopReason_; }
 
     DemoFile demo;
 
 private:
+    void stop(const std::string& why);
+    bool writeHeader();
+    void addCheck(uint32_t step);
+
     DemoWorld world_;
+    DemoStream* stream_;
     DemoKeys keys_;
+    std::string stopReason_;
+    bool stopped_ = false;
+    bool headed_ = false;
+    bool recording_ = false; // the step begun last was written down
     bool restartPending_ = false;
     bool playingBefore_ = true;
     bool closed_ = false;
@@ -74,7 +98,8 @@ public:
     DemoPlayer(const DemoWorld& world, DemoFile demo);
     StepInput beginStep(const KeyPoller& live, bool cubMoves) override;
     void endStep() override;
-    bool restartNow(bool) override { return restartDue(); }
+    // Refuses, before anything is played, a demo recorded on other collision geometry.
+    bool restartNow(bool) override;
     bool over(bool frozenOnOutcome) override { return finished(frozenOnOutcome); }
 
     // The next step restarts the game: the frame restarts it before its steps.
@@ -86,14 +111,22 @@ public:
     const std::string& report() const { return report_; }
     size_t stepsPlayed() const { return next_; }
     size_t checksPassed() const { return nextCheck_; }
+    // Hashes of steps the replay passed without taking (after an outcome, before its freeze).
+    size_t checksSkipped() const { return skipped_; }
 
 private:
+    bool refusedHere();
+    void skipPassedChecks();
+
     DemoWorld world_;
     DemoFile demo_;
     DemoKeys keys_;
     DemoKeys none_;
     size_t next_ = 0;      // steps begun
     size_t nextCheck_ = 0; // hashes compared
+    size_t skipped_ = 0;
+    size_t restartedFor_ = SIZE_MAX; // the flagged step whose restart has been made
+    bool started_ = false;
     bool failed_ = false;
     std::string report_;
 };

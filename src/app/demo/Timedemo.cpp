@@ -1,11 +1,7 @@
 #include "app/demo/Timedemo.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 void TimedemoRecord::addFrame(double ms) {
     rows_.push_back(TimedemoRow{ms, PassSample{}});
@@ -80,54 +76,29 @@ std::string TimedemoRecord::csv() const {
     return text;
 }
 
-FramesOutFile::~FramesOutFile() {
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-}
-
 bool FramesOutFile::open(const std::string& path, std::string& error) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        error = "is not a regular file";
-        return false;
+    std::string why;
+    open_ = file_.begin(path, why);
+    if (!open_) {
+        // The console line names the path already.
+        error = file_.systemError() != 0
+                    ? std::string("cannot be written (") + std::strerror(file_.systemError()) + ")"
+                : why.find(" is read-only") != std::string::npos ? "is read-only (" + why + ")"
+                                                                 : "is not a regular file";
     }
-    // Not blocking: a FIFO that took the place of the file since would otherwise wait for a
-    // reader; it is refused by the check below instead.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::string("cannot be written (") + std::strerror(errno) + ")";
-        return false;
-    }
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        error = "is not a regular file";
-        return false;
-    }
-    fd_ = fd;
-    return true;
+    return open_;
 }
 
 bool FramesOutFile::write(const std::string& text, std::string& error) {
-    if (fd_ < 0) {
+    if (!open_) {
         error = "is not open";
         return false;
     }
-    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) {
-        error = std::string("cannot be written (") + std::strerror(errno) + ")";
+    open_ = false;
+    std::string why;
+    if (!file_.write(text.data(), text.size(), why) || !file_.commit(why)) {
+        error = "cannot be written (" + why + ")";
         return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            error = std::string("cannot be written (") + std::strerror(errno) + ")";
-            return false;
-        }
-        done += static_cast<size_t>(wrote);
     }
     return true;
 }

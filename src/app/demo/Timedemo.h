@@ -3,6 +3,7 @@
 // every frame's wall time and its passes' GPU times kept. At the end it prints the figures and,
 // when asked, writes one row per frame to a file the player named.
 #include "app/demo/FrameTimeStats.h"
+#include "model/FileWriter.h"
 
 #include <cstddef>
 #include <string>
@@ -39,21 +40,18 @@ struct Timedemo {
     int height = 0;
 };
 
-// The frame-times file: opened at the start, before the run, so a path that cannot take it is
-// refused before the demo plays. Only a regular file, or a new one, is taken: a folder, a FIFO or
-// a device is refused without being opened for writing.
+// The frame-times file: its temporary is taken at the start, before the run, so a path that
+// cannot take it is refused before the demo plays. Only a regular file, or a new one, is replaced:
+// a folder, a FIFO or a device is refused without being opened for writing. The rows are written
+// whole and renamed over the file, so a full disk leaves the old file, never a cut line.
 class FramesOutFile {
 public:
-    FramesOutFile() = default;
-    FramesOutFile(const FramesOutFile&) = delete;
-    FramesOutFile& operator=(const FramesOutFile&) = delete;
-    ~FramesOutFile();
-
     // False with the reason in `error`.
     bool open(const std::string& path, std::string& error);
     // Replaces the file's content with `text`.
     bool write(const std::string& text, std::string& error);
 
 private:
-    int fd_ = -1;
+    AtomicFile file_;
+    bool open_ = false;
 };

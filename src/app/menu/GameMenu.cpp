@@ -350,6 +350,10 @@ void GameMenu::saveIfChanged() {
     }
     const std::string failure = host_.saveChoices();
     unsaved_ = false; // a failed save is not retried on every page change; the next change is
+    saveFinished(failure);
+}
+
+void GameMenu::saveFinished(const std::string& failure) {
     message_ = failure.empty() ? "" : "Your choices could not be saved: " + failure;
 }
 

@@ -102,6 +102,10 @@ public:
     bool unsaved() const { return unsaved_; }
     // Writes the choices if any changed; the menu's page changes call this on their own.
     void saveIfChanged();
+    // The result of a save made on another thread, once it is known.
+    void saveFinished(const std::string& failure);
+    // A choice changed outside the menu (the volume and mute hotkeys): saved as the menu's are.
+    void changedOutside() { unsaved_ = true; }
 
     // Called every frame: a menu that was closed starts again on its first page.
     void update();

@@ -4,8 +4,10 @@
 #include "app/Level.h"
 #include "app/demo/FrameTimeWindow.h"
 #include "app/menu/WindowSizes.h"
+#include "app/options/PlayerOptions.h"
 #include "app/options/PlayerSettings.h"
 #include "app/options/Settings.h"
+#include "app/options/SettingsSaver.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
@@ -17,9 +19,10 @@ namespace {
 // own settings file.
 class GlfwMenuHost : public MenuHost {
 public:
-    explicit GlfwMenuHost(Game& game)
-        : game_(game),
-          target_(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {}
+    GlfwMenuHost(Game& game, SettingsSaver& saver)
+        : game_(game), saver_(saver),
+          target_(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))),
+          atStart_(playerChoiceLines(game.input, game.settings)) {}
 
     void requestClose() override { glfwSetWindowShouldClose(game_.window, GLFW_TRUE); }
     void setFullscreen(bool fullscreen, int width, int height) override {
@@ -48,13 +51,22 @@ public:
         return windowSizeChoices(modes, screen, game_.input.fullscreen, kMaxWindowSide);
     }
     std::string saveChoices() override {
-        return savePlayerChoices(target_, game_.settingsFile, game_.input, game_.settings,
-                                 std::cout);
+        // Only what this session changed: another copy of the game may have saved other choices.
+        // The choices are taken here, on the frame thread; the files are written on the saver's,
+        // so the frame that closes the menu does not wait for the disk. Its result comes later.
+        saver_.request([target = target_, startedFrom = game_.settingsFile,
+                        choices = playerChoiceLines(game_.input, game_.settings),
+                        atStart = atStart_](std::ostream& console) {
+            return savePlayerChoiceLines(target, startedFrom, choices, console, &atStart);
+        });
+        return "";
     }
 
 private:
     Game& game_;
+    SettingsSaver& saver_;
     std::string target_;
+    std::vector<ChoiceLine> atStart_;
 };
 } // namespace
 
@@ -67,7 +79,7 @@ void applySoundShares(Soundtrack& sounds, const PlayerOptions& options) {
 }
 
 MenuLayer::MenuLayer(Game& game, Level& level)
-    : game_(game), level_(level), host_(std::make_unique<GlfwMenuHost>(game)),
+    : game_(game), level_(level), host_(std::make_unique<GlfwMenuHost>(game, saver_)),
       menu_(game.input, game.settings, *host_) {
     renderer_.init(game.window, std::cout);
     game.input.menu = &menu_;
@@ -80,12 +92,20 @@ MenuLayer::~MenuLayer() {
 void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime,
                            const FrameTimeWindow* frameTimes) {
     InputState& input = game_.input;
+    takeSaveResult();
     menu_.update();
     const PlayerOptions& options = input.options;
     if (options.musicVolume != music_ || options.effectsVolume != effects_) {
         applySoundShares(level_.sounds, options);
         music_ = options.musicVolume;
         effects_ = options.effectsVolume;
+    }
+    if (input.volume != volume_ || input.muted != muted_) {
+        if (volume_ >= 0.0f) {
+            menu_.changedOutside();
+        }
+        volume_ = input.volume;
+        muted_ = input.muted;
     }
     const bool open = menu_.isOpen();
     if (open != cursorForMenu_) {
@@ -126,9 +146,21 @@ void MenuLayer::afterEvents() {
     menu_.handlePad(GlfwPadPoller());
 }
 
+void MenuLayer::takeSaveResult() {
+    std::string console;
+    std::string failure;
+    if (saver_.takeResult(console, failure)) {
+        std::cout << console << std::flush;
+        menu_.saveFinished(failure);
+    }
+}
+
 void MenuLayer::shutDown() {
     if (game_.input.menu == &menu_) {
         menu_.saveIfChanged();
+        // The game does not end before the player's choices are on disk.
+        saver_.wait();
+        takeSaveResult();
         game_.input.menu = nullptr;
         renderer_.shutDown();
     }

@@ -5,6 +5,7 @@
 // reads the pad for the menu; at the end it writes choices not yet saved.
 #include "app/menu/GameMenu.h"
 #include "app/menu/MenuRenderer.h"
+#include "app/options/SettingsSaver.h"
 #include "app/rules/FirstHints.h"
 
 #include <memory>
@@ -34,8 +35,13 @@ public:
     void shutDown();
 
 private:
+    // The console line and the menu's message of a save that finished on the saver's thread.
+    void takeSaveResult();
+
     Game& game_;
     Level& level_;
+    // Before the host, which hands it the saves: it outlives them.
+    SettingsSaver saver_;
     std::unique_ptr<MenuHost> host_;
     GameMenu menu_;
     MenuRenderer renderer_;
@@ -45,6 +51,8 @@ private:
     float effects_ = -1.0f;
     std::string notice_;
     float noticeSeconds_ = 0.0f; // how much longer the notice shows
+    float volume_ = -1.0f; // as last seen: the hotkeys change it outside the menu
+    bool muted_ = false;
 };
 
 inline constexpr float kNoticeSeconds = 12.0f;

@@ -139,30 +139,40 @@ void readPlayerOptions(const std::string& iniText, InputState& input, std::ostre
     }
 }
 
-void writePlayerChoices(SettingsFile& file, const InputState& input, const Settings& settings) {
+std::vector<ChoiceLine> playerChoiceLines(const InputState& input, const Settings& settings) {
     const PlayerOptions& o = input.options;
-    file.set("window", "width", std::to_string(settings.width));
-    file.set("window", "height", std::to_string(settings.height));
-    file.set("window", "fullscreen", word(input.fullscreen));
-    file.set("window", "vsync", word(input.vsync));
-    file.set("window", "frame_cap", std::to_string(o.frameCap));
-    file.set("shader", "brightness", number(settings.brightness.x));
-    file.set("shader", "normalMap", word(settings.normalMap));
-    file.set("shader", "shadow", word(settings.shadow));
-    file.set("graphics", "quality", qualityName(settings.quality));
-    file.set("sound", "master_volume", number(input.volume));
-    file.set("sound", "music_volume", number(o.musicVolume));
-    file.set("sound", "effects_volume", number(o.effectsVolume));
-    file.set("sound", "mute", word(input.muted));
-    file.set("controls", "mouse_sensitivity", number(o.mouseSensitivity));
-    file.set("controls", "invert_mouse_y", word(o.invertMouseY));
-    file.set("controls", "invert_pad_y", word(o.pad.invertY));
-    file.set("controls", "pad_look_speed", number(o.pad.lookRate));
-    file.set("controls", "pad_dead_zone", number(o.pad.deadZoneScale));
-    file.set("controls", "hints", word(o.hints));
-    file.set("controls", "escape_opens_menu", word(o.escapeOpensMenu));
+    std::vector<ChoiceLine> lines = {
+        {"window", "width", std::to_string(settings.width)},
+        {"window", "height", std::to_string(settings.height)},
+        {"window", "fullscreen", word(input.fullscreen)},
+        {"window", "vsync", word(input.vsync)},
+        {"window", "frame_cap", std::to_string(o.frameCap)},
+        {"shader", "brightness", number(settings.brightness.x)},
+        {"shader", "normalMap", word(settings.normalMap)},
+        {"shader", "shadow", word(settings.shadow)},
+        {"graphics", "quality", qualityName(settings.quality)},
+        {"sound", "master_volume", number(input.volume)},
+        {"sound", "music_volume", number(o.musicVolume)},
+        {"sound", "effects_volume", number(o.effectsVolume)},
+        {"sound", "mute", word(input.muted)},
+        {"controls", "mouse_sensitivity", number(o.mouseSensitivity)},
+        {"controls", "invert_mouse_y", word(o.invertMouseY)},
+        {"controls", "invert_pad_y", word(o.pad.invertY)},
+        {"controls", "pad_look_speed", number(o.pad.lookRate)},
+        {"controls", "pad_dead_zone", number(o.pad.deadZoneScale)},
+        {"controls", "hints", word(o.hints)},
+        {"controls", "escape_opens_menu", word(o.escapeOpensMenu)},
+    };
     for (int i = 0; i < kKeyActionCount; ++i) {
         const KeyAction action = static_cast<KeyAction>(i);
-        file.set("keys", keyActionInfo(action).fileName, keyFileName(o.keys.keyFor(action)));
+        lines.push_back(
+            {"keys", keyActionInfo(action).fileName, keyFileName(o.keys.keyFor(action))});
+    }
+    return lines;
+}
+
+void writePlayerChoices(SettingsFile& file, const InputState& input, const Settings& settings) {
+    for (const ChoiceLine& line : playerChoiceLines(input, settings)) {
+        file.set(line.section, line.key, line.value);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 struct InputState;
 struct Settings;
@@ -40,6 +41,19 @@ inline constexpr int kFrameCaps[] = {0, 30, 60, 120, 144, 240};
 // start-up settings do; an unknown key name for an action keeps that action's default key, and so
 // does a key another action already has.
 void readPlayerOptions(const std::string& iniText, InputState& input, std::ostream& out);
+
+// One choice as the file holds it.
+struct ChoiceLine {
+    std::string section;
+    std::string key;
+    std::string value;
+    bool operator==(const ChoiceLine& other) const {
+        return section == other.section && key == other.key && value == other.value;
+    }
+};
+
+// Every choice the menu and the hotkeys change, as lines of the file, in the file's order.
+std::vector<ChoiceLine> playerChoiceLines(const InputState& input, const Settings& settings);
 
 // Puts every choice the menu offers into the file, leaving its other lines as they are.
 void writePlayerChoices(SettingsFile& file, const InputState& input, const Settings& settings);

@@ -2,9 +2,12 @@
 
 #include "app/options/PlayerOptions.h"
 #include "app/options/SettingsFile.h"
+#include "model/FileWriter.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -19,21 +22,58 @@ std::string playerSettingsPath(const char* xdgConfigHome, const char* home) {
     return "";
 }
 
-std::string savePlayerChoices(const std::string& target, const std::string& startedFrom,
-                              const InputState& input, const Settings& settings,
-                              std::ostream& out) {
-    std::string failure;
-    if (target.empty()) {
-        failure = "neither XDG_CONFIG_HOME nor HOME names a folder for them";
-    } else {
-        SettingsFile file;
-        std::string problem;
-        if (!file.load(target, problem) && !startedFrom.empty() && startedFrom != target) {
-            file.load(startedFrom, problem);
+namespace {
+std::string mergeAndSave(const std::string& target, const std::string& startedFrom,
+                         const std::vector<ChoiceLine>& choices,
+                         const std::vector<ChoiceLine>* since) {
+    const fs::path folder = fs::path(target).parent_path();
+    std::error_code error;
+    if (!folder.empty()) {
+        fs::create_directories(folder, error);
+        if (error) {
+            return "cannot create " + folder.string() + ": " + error.message();
         }
-        writePlayerChoices(file, input, settings);
-        failure = saveAtomically(target, file.text());
     }
+    const FolderLock lock(target);
+    SettingsFile file;
+    const DataFileCheck onDisk = file.read(target);
+    if (onDisk.state == DataFileState::Refused) {
+        // Something else in its place is named for what it is; a file of the player's that
+        // cannot be read whole is theirs to mend, not the game's to replace.
+        const bool aFile = checkDataFile(target, UINT64_MAX).state != DataFileState::Refused;
+        return aFile ? onDisk.problem + "; the game does not save over a file it cannot read whole"
+                     : onDisk.problem;
+    }
+    if (onDisk.state == DataFileState::Missing && !startedFrom.empty() && startedFrom != target) {
+        file.read(startedFrom);
+    }
+    // Only this save's own temporaries can be in the making while the lock is held.
+    for (const std::string& left : leftTemporaries(target)) {
+        ::unlink(left.c_str());
+    }
+    for (size_t i = 0; i < choices.size(); ++i) {
+        const ChoiceLine& line = choices[i];
+        if (since == nullptr || i >= since->size() || !((*since)[i] == line)) {
+            file.set(line.section, line.key, line.value);
+        }
+    }
+    return writeFileAtomically(target, file.text());
+}
+} // namespace
+
+std::string savePlayerChoices(const std::string& target, const std::string& startedFrom,
+                              const InputState& input, const Settings& settings, std::ostream& out,
+                              const std::vector<ChoiceLine>* since) {
+    return savePlayerChoiceLines(target, startedFrom, playerChoiceLines(input, settings), out,
+                                 since);
+}
+
+std::string savePlayerChoiceLines(const std::string& target, const std::string& startedFrom,
+                                  const std::vector<ChoiceLine>& choices, std::ostream& out,
+                                  const std::vector<ChoiceLine>* since) {
+    const std::string failure = target.empty()
+                                    ? "neither XDG_CONFIG_HOME nor HOME names a folder for them"
+                                    : mergeAndSave(target, startedFrom, choices, since);
     if (failure.empty()) {
         out << "Settings saved to " << target << std::endl;
     } else {

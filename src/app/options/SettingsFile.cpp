@@ -1,18 +1,8 @@
 #include "app/options/SettingsFile.h"
 
-#include "model/DataFile.h"
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -59,29 +49,24 @@ bool keyOf(const std::string& line, std::string& key) {
     key = trimmed(t.substr(0, sep));
     return true;
 }
-
-std::string errorText(int error) {
-    return std::strerror(error);
-}
 } // namespace
 
 bool SettingsFile::load(const std::string& path, std::string& problem) {
+    const DataFileCheck check = read(path);
+    problem = check.problem;
+    return check.state == DataFileState::Readable;
+}
+
+DataFileCheck SettingsFile::read(const std::string& path) {
     lines.clear();
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (!fs::is_regular_file(status)) {
-        problem = fs::exists(status) ? "not a regular file" : "no such file";
-        return false;
+    std::string text;
+    DataFileCheck check = readDataFile(path, kMaxBytes, text);
+    if (check.state != DataFileState::Readable) {
+        return check;
     }
-    const uintmax_t size = fs::file_size(path, error);
-    if (error || size > kMaxBytes) {
-        problem = error ? error.message() : "larger than " + std::to_string(kMaxBytes) + " bytes";
-        return false;
+    if (text.find('\0') != std::string::npos) {
+        return {DataFileState::Refused, path + " holds a NUL byte, it is not a text file"};
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
@@ -92,12 +77,33 @@ bool SettingsFile::load(const std::string& path, std::string& problem) {
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return true;
+    return check;
 }
+
+namespace {
+// The comment the reader ignores at the end of a value (";" after a space, as inih takes it),
+// with the spaces before it, and a line's own CR: both stay when the value is rewritten.
+std::string tailOf(const std::string& line) {
+    const size_t sep = line.find_first_of("=:");
+    for (size_t i = sep == std::string::npos ? 0 : sep + 1; i < line.size(); ++i) {
+        if (line[i] == ';' && (line[i - 1] == ' ' || line[i - 1] == '\t')) {
+            size_t from = i;
+            while (from > sep + 1 && (line[from - 1] == ' ' || line[from - 1] == '\t')) {
+                --from;
+            }
+            return line.substr(from);
+        }
+    }
+    return !line.empty() && line.back() == '\r' ? "\r" : "";
+}
+} // namespace
 
 void SettingsFile::set(const std::string& section, const std::string& key,
                        const std::string& value) {
-    const std::string line = key + " = " + value;
+    // Lines the game adds end as the file's own do.
+    const std::string end =
+        !lines.empty() && !lines[0].empty() && lines[0].back() == '\r' ? "\r" : "";
+    const std::string line = key + " = " + value + end;
     bool inside = false;    // in a section of that name
     bool seen = false;      // met the first one
     bool firstDone = false; // left the first one
@@ -124,7 +130,7 @@ void SettingsFile::set(const std::string& section, const std::string& key,
                 lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
                 --i;
             } else {
-                lines[i] = line;
+                lines[i] = key + " = " + value + tailOf(lines[i]);
                 written = true;
             }
         } else if (!firstDone && !trimmed(lines[i]).empty()) {
@@ -139,9 +145,9 @@ void SettingsFile::set(const std::string& section, const std::string& key,
         return;
     }
     if (!lines.empty() && !trimmed(lines.back()).empty()) {
-        lines.emplace_back();
+        lines.push_back(end);
     }
-    lines.push_back("[" + section + "]");
+    lines.push_back("[" + section + "]" + end);
     lines.push_back(line);
 }
 
@@ -154,25 +160,7 @@ std::string SettingsFile::text() const {
     return text;
 }
 
-const FileOps& systemFileOps() {
-    static const FileOps ops{
-        [](std::string& pathTemplate) { return ::mkstemp(pathTemplate.data()); },
-        [](int fd, const char* data, size_t size) { return ::write(fd, data, size); },
-        [](int fd) { return ::fsync(fd); },
-        [](int fd) { return ::close(fd); },
-        [](const char* from, const char* to) { return ::rename(from, to); },
-        [](const char* path) { return ::unlink(path); },
-    };
-    return ops;
-}
-
 std::string saveAtomically(const std::string& path, const std::string& text, const FileOps& ops) {
-    // Whatever else stands in the file's place (a FIFO, a link to a device, a folder) is left as
-    // it is: it is not the player's settings, and the rename would silently replace it.
-    const DataFileCheck inTheWay = checkDataFile(path, UINT64_MAX);
-    if (inTheWay.state == DataFileState::Refused) {
-        return inTheWay.problem;
-    }
     const fs::path target(path);
     std::error_code error;
     if (target.has_parent_path()) {
@@ -181,49 +169,5 @@ std::string saveAtomically(const std::string& path, const std::string& text, con
             return "cannot create " + target.parent_path().string() + ": " + error.message();
         }
     }
-    // Beside the old file, so the rename stays on one file system and replaces it in one step.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ops.makeTemp(temp);
-    if (fd < 0) {
-        return "cannot create a file in " + target.parent_path().string() + ": " + errorText(errno);
-    }
-    // The new file gets the old one's permissions, or the usual ones for a settings file.
-    struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-
-    std::string failure;
-    size_t done = 0;
-    while (done < text.size() && failure.empty()) {
-        const ssize_t n = ops.write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            failure = "writing stopped after " + std::to_string(done) + " of " +
-                      std::to_string(text.size()) + " bytes: " + errorText(n < 0 ? errno : ENOSPC);
-        } else {
-            done += static_cast<size_t>(n);
-        }
-    }
-    if (failure.empty() && ops.sync(fd) != 0) {
-        failure = "cannot flush the new file to disk: " + errorText(errno);
-    }
-    if (ops.close(fd) != 0 && failure.empty()) {
-        failure = "cannot close the new file: " + errorText(errno);
-    }
-    if (failure.empty() && ops.rename(temp.c_str(), path.c_str()) != 0) {
-        failure = "cannot replace " + path + ": " + errorText(errno);
-    }
-    if (!failure.empty()) {
-        ops.unlink(temp.c_str());
-        return failure;
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(target.has_parent_path() ? target.parent_path().c_str() : ".",
-                           O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return "";
+    return writeFileAtomically(path, text, ops);
 }

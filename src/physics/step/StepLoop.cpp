@@ -7,18 +7,28 @@
 
 int runFrameSteps(Physx& physx, Player& player, const KeyPoller& keys, float frameTime,
                   bool cubMoves, const std::function<void(float stepSize)>& alsoEachStep,
-                  StepInputs* inputs) {
+                  StepInputs* inputs, const std::function<void()>& afterEachStep) {
     // A step's end is seen when the next begins, or after the last: the world steps in between.
     bool stepOpen = false;
+    const auto endStep = [&] {
+        if (!stepOpen) {
+            return;
+        }
+        stepOpen = false;
+        if (afterEachStep) {
+            afterEachStep();
+        }
+        if (inputs != nullptr) {
+            inputs->endStep();
+        }
+    };
     const int stepsRun = physx.stepSimulation(frameTime, [&](float stepSize) {
+        endStep();
         StepInput input{&keys, cubMoves};
         if (inputs != nullptr) {
-            if (stepOpen) {
-                inputs->endStep();
-            }
             input = inputs->beginStep(keys, cubMoves);
-            stepOpen = true;
         }
+        stepOpen = true;
         if (input.cubMoves) {
             player.update(*input.keys, stepSize);
         } else {
@@ -28,9 +38,7 @@ int runFrameSteps(Physx& physx, Player& player, const KeyPoller& keys, float fra
             alsoEachStep(stepSize);
         }
     });
-    if (stepOpen) {
-        inputs->endStep();
-    }
+    endStep();
     player.blendForDrawing(drawBlend(physx.steps, physx.stepSize));
     return stepsRun;
 }
