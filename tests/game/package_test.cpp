@@ -239,7 +239,11 @@ TEST_F(InstalledPackage, OpensTheMenuOn2AndSavesAChoiceToThePlayersOwnFile) {
                             "width = 640\n"
                             "height = 360\n"
                             "[mods]\n"
-                            "colour = blue\n";
+                            "colour = blue\n"
+                            // A quality of the player's own: without one, a first start on a
+                            // slow machine picks and saves a cheaper one before the menu opens.
+                            "[graphics]\n"
+                            "quality = low\n";
     scratch_->write("menu-config/oskra/settings.ini", own);
     const std::set<std::string> installed = filesBelow(*root_);
 
