@@ -1,6 +1,7 @@
 // The first start's quality for the machine, on frame times the test controls: each machine is a
 // frame time per preset, and the game's frames are fed to the chooser until it settles.
 #include "app/options/AutoQuality.h"
+#include "model/DataFile.h"
 #include "support/TestUtil.h"
 
 #include <cmath>
@@ -186,7 +187,7 @@ TEST(AutoQuality, OnlyAFirstStartOrAPlayersFileWithoutAQualityLetsTheGameChoose)
     scratch.write("oskra/settings.ini", "[window]\nwidth = 1280\n[graphics]\nquality = high\n");
     EXPECT_TRUE(playerChoseQuality(own));
     // What cannot be read may hold a choice, and could not take the game's.
-    scratch.write("oskra/settings.ini", std::string(70 * 1024, ';'));
+    scratch.write("oskra/settings.ini", std::string(kSettingsFileLimit + 1, ';')); // too large
     EXPECT_TRUE(playerChoseQuality(own));
     std::filesystem::remove(own);
     ASSERT_EQ(mkfifo(own.c_str(), 0600), 0);
