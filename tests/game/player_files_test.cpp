@@ -464,13 +464,20 @@ TEST_F(PlayerFiles, AFullDiskLeavesTheOldFilesWhole) {
 }
 
 // The shipped demo replayed with two busy loops beside the game, so that its frames come late and
-// in uneven runs of several steps: every run comes out the same, 20 of 20.
+// in uneven runs of several steps: every run comes out the same, 20 of 20. The sanitizer build,
+// several times slower, checks the memory of a few such runs only, within the test's time limit.
 TEST_F(PlayerFiles, TheShippedDemoReplaysTheSameOnALoadedMachine) {
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t runs = 3;
+#else
+    const size_t runs = 20;
+#endif
     smallWindow();
     writeText(scratch.path() + "/load.sh",
               "export SDL_AUDIODRIVER=dummy\n( while :; do :; done ) & a=$!\n( while :; do :; done "
               ") & b=$!\n"
-              "for i in $(seq 1 20); do " +
+              "for i in $(seq 1 " +
+                  std::to_string(runs) + "); do " +
                   game("--play '" + sourcePath("Assets/demos/route.demo") + "'") +
                   " 2>&1 | grep -E '^(Demo|ERROR)'; done\nkill $a $b\n");
     std::string output;
@@ -482,7 +489,7 @@ TEST_F(PlayerFiles, TheShippedDemoReplaysTheSameOnALoadedMachine) {
         EXPECT_EQ(line, "Demo played: 964 steps, 17 hashes equal");
         played += line == "Demo played: 964 steps, 17 hashes equal";
     }
-    EXPECT_EQ(played, 20u) << output;
+    EXPECT_EQ(played, runs) << output;
 }
 
 } // namespace
