@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -70,8 +71,17 @@ protected:
     // The demo rows play in a small window: quick to draw on a busy machine.
     void smallWindow() const { writeText(own(), "[window]\nwidth = 320\nheight = 180\n"); }
 
-    // Whether this machine lets the test run the game as another user: as root, setpriv can.
-    static bool canDropToNobody() { return ::geteuid() == 0; }
+    // Whether this machine lets the test run the game as another user: as root, setpriv can, when
+    // that user can reach the game and its data (a checkout in a private home folder is out of
+    // its reach, and the rows then run as root).
+    static bool canDropToNobody() {
+        static const bool can =
+            ::geteuid() == 0 &&
+            std::system((asNobody() + "sh -c \"test -x '" + std::string(OSKRA_GAME_EXE) +
+                         "' && test -r '" + sourcePath("Assets/settings.ini") + "'\"")
+                            .c_str()) == 0;
+        return can;
+    }
     static std::string asNobody() {
         return "setpriv --reuid=" + std::to_string(kNobody) +
                " --regid=" + std::to_string(kNobody) + " --clear-groups ";
@@ -145,7 +155,8 @@ TEST_F(PlayerFiles, AnOverSixtyFourKilobyteSettingsFileIsReadAndKeptWhole) {
 // Mode 0200: the game cannot read it, says so at start, and does not save over it.
 TEST_F(PlayerFiles, AnUnreadableSettingsFileIsNamedAtStartAndNeverSavedOver) {
     if (!canDropToNobody()) {
-        GTEST_SKIP() << "needs root to run the game as nobody; the reader's refusal of an "
+        GTEST_SKIP() << "needs root, and a game nobody can reach, to run it as nobody; the "
+                        "reader's refusal of an "
                         "unopenable file is tested in test_app (FileWriter, SettingsSave)";
     }
     const std::string text = "[window]\nwidth = 400\n[mine]\nmy = own\n";
