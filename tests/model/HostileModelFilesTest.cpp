@@ -409,7 +409,11 @@ TEST(IsolatedImport, AnswersHeldForLaterFilesNeverHoldBackTheFileTheProgramWaits
         first = i == 0 ? got.scene.size() : first;
         EXPECT_EQ(first, got.scene.size()) << i;
     }
-    EXPECT_LT(peakResidentKilobytes() - residentBefore, long(2 * made.scene.size() >> 10));
+    // The sanitizer's allocator keeps freed buffers in quarantine, resident: only the plain build's
+    // peak tells how many answers the program held at once.
+    if (!kSanitized) {
+        EXPECT_LT(peakResidentKilobytes() - residentBefore, long(2 * made.scene.size() >> 10));
+    }
 }
 
 TEST_F(HostileModelFilesTest, AFacePastItsVerticesIsDroppedBeforeThePostProcessingReadsIt) {

@@ -7,6 +7,7 @@
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
 #include <seccomp.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -86,10 +87,13 @@ bool filterSystemCalls() {
         built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
     }
 #if defined(OSKRA_ADDRESS_SANITIZER)
-    // The sanitizers probe whether memory is readable by writing it into a pipe of their own.
+    // The sanitizers probe whether memory is readable by writing it into a pipe of their own, and
+    // ask whether standard error is a terminal (to colour a report) before they print one.
     for (const int call : {SCMP_SYS(pipe), SCMP_SYS(pipe2)}) {
         built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
     }
+    built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1,
+                                      SCMP_A1(SCMP_CMP_EQ, TCGETS)) == 0;
 #endif
     const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
     built = built &&
