@@ -93,7 +93,7 @@ bool filterSystemCalls() {
         built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
     }
     built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1,
-                                      SCMP_A1(SCMP_CMP_EQ, TCGETS)) == 0;
+                                      SCMP_A1(SCMP_CMP_EQ, TCGETS, 0)) == 0;
 #endif
     const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
     built = built &&
