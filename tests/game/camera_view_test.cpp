@@ -190,19 +190,21 @@ protected:
         return v;
     }
 
-    // Turns the camera to every yaw and pitch of the table where the cub stands and checks each
-    // view, then turns it back the way the player had it.
-    void lookAround(const std::string& where) {
-        // A cub that walked off the level is outside it, and the camera with it.
+    // Turns the camera to every yaw of the table at each of the pitches where the cub stands and
+    // hands each view to check(cub, view, yaw, pitch, where), then turns it back the way the player
+    // had it. A cub that walked off the level is outside it, and the camera with it: false, nothing
+    // looked at.
+    template <size_t N, typename Check>
+    bool sweepViews(const float (&pitches)[N], const std::string& where, Check&& check) {
         const glm::vec3 cub = harness->cubPosition();
         if (!floorBelow(cub, 1.0f)) {
-            return;
+            return false;
         }
         Camera& cam = camera();
         const float yaw = cam.yaw;
         const float pitch = cam.pitch;
         for (const float y : kYaws) {
-            for (const float p : kPitches) {
+            for (const float p : pitches) {
                 cam.yaw = y;
                 cam.pitch = p;
                 cam.updateVectors();
@@ -212,30 +214,41 @@ protected:
                    << y << ", pitch " << p << ", eye " << cam.position.x << " " << cam.position.y
                    << " " << cam.position.z;
                 ++views;
-                maxShare = std::max(maxShare, v.screenShare);
-                if (p <= 0.0f) {
-                    maxFadeLookingDown = std::max(maxFadeLookingDown, cam.cubFade);
-                }
-                minDistance = std::min(minDistance, glm::length(cam.position - cub));
-                fault("eye under a floor or outside the level", !v.overFloor, at.str());
-                fault("a surface inside the near plane", !v.nearPlaneClear, at.str());
-                fault("something solid between the eye and the cub", !v.lineOfSight, at.str());
-                // Where the eye must come closer than reads well the cub fades instead of the
-                // view turning away from the player's look: only a nearly opaque cub counts.
-                const bool opaque = !cam.eyeInsideCub && cam.cubFade < kNearlyOpaque;
-                fault("a nearly opaque cub fills more than a third of the screen",
-                      opaque && v.screenShare > 1.0f / 3.0f, at.str());
-                if (p <= 0.0f) {
-                    const bool room =
-                        glm::length(cam.position - cub) >= CameraArm::kReadableDistance;
-                    fault("cub hidden looking level or down",
-                          (opaque && !v.cubOnScreen) || (!v.cubDrawn && room), at.str());
-                }
+                check(cub, v, y, p, at.str());
             }
         }
         cam.yaw = yaw;
         cam.pitch = pitch;
         cam.updateVectors();
+        return true;
+    }
+
+    // Every yaw and pitch of the table where the cub stands, each view checked.
+    void lookAround(const std::string& where) {
+        Camera& cam = camera();
+        sweepViews(kPitches, where,
+                   [&](const glm::vec3& cub, const View& v, float, float p, const std::string& at) {
+                       maxShare = std::max(maxShare, v.screenShare);
+                       if (p <= 0.0f) {
+                           maxFadeLookingDown = std::max(maxFadeLookingDown, cam.cubFade);
+                       }
+                       minDistance = std::min(minDistance, glm::length(cam.position - cub));
+                       fault("eye under a floor or outside the level", !v.overFloor, at);
+                       fault("a surface inside the near plane", !v.nearPlaneClear, at);
+                       fault("something solid between the eye and the cub", !v.lineOfSight, at);
+                       // Where the eye must come closer than reads well the cub fades instead of
+                       // the view turning away from the player's look: only a nearly opaque cub
+                       // counts.
+                       const bool opaque = !cam.eyeInsideCub && cam.cubFade < kNearlyOpaque;
+                       fault("a nearly opaque cub fills more than a third of the screen",
+                             opaque && v.screenShare > 1.0f / 3.0f, at);
+                       if (p <= 0.0f) {
+                           const bool room =
+                               glm::length(cam.position - cub) >= CameraArm::kReadableDistance;
+                           fault("cub hidden looking level or down",
+                                 (opaque && !v.cubOnScreen) || (!v.cubDrawn && room), at);
+                       }
+                   });
     }
 
     void fault(const std::string& what, bool happened, const std::string& where) {
@@ -367,51 +380,34 @@ protected:
     // stays in the level, nothing solid hides a drawn cub, a nearly opaque cub stays small, and
     // ten degrees of mouse turn the drawn view by ten degrees.
     void lookAroundPressed(const std::string& where) {
-        const glm::vec3 cub = harness->cubPosition();
-        if (!floorBelow(cub, 1.0f)) {
-            return;
-        }
         Camera& cam = camera();
         InputState& input = harness->game->input;
-        const float yaw = cam.yaw;
-        const float pitch = cam.pitch;
         const float lastX = input.lastX;
-        for (const float y : kYaws) {
-            for (const float p : kPressPitches) {
-                cam.yaw = y;
-                cam.pitch = p;
-                cam.updateVectors();
-                const View v = look();
-                std::ostringstream at;
-                at << where << " (cub at " << cub.x << " " << cub.y << " " << cub.z << "), yaw "
-                   << y << ", pitch " << p << ", eye " << cam.position.x << " " << cam.position.y
-                   << " " << cam.position.z;
-                ++views;
+        const bool looked = sweepViews(
+            kPressPitches, where,
+            [&](const glm::vec3&, const View& v, float y, float, const std::string& at) {
                 const float off = std::abs(headingDifference(headingOf(cam.front), y));
                 turnedViews += off > kHeadingTolerance ? 1 : 0;
                 turnedFar += off > 10.0f ? 1 : 0;
                 mostTurned = std::max(mostTurned, off);
-                fault("drawn heading away from the player's yaw", off > kHeadingTolerance,
-                      at.str());
-                fault("eye under a floor or outside the level", !v.overFloor, at.str());
+                fault("drawn heading away from the player's yaw", off > kHeadingTolerance, at);
+                fault("eye under a floor or outside the level", !v.overFloor, at);
                 fault("something solid between the eye and the drawn cub",
-                      v.cubDrawn && !v.lineOfSight, at.str());
+                      v.cubDrawn && !v.lineOfSight, at);
                 const bool opaque = !cam.eyeInsideCub && cam.cubFade < kNearlyOpaque;
                 fault("a nearly opaque cub fills more than a third of the screen",
-                      opaque && v.screenShare > 1.0f / 3.0f, at.str());
+                      opaque && v.screenShare > 1.0f / 3.0f, at);
                 const float before = headingOf(cam.front);
                 mouseTurn(kMouseTurn);
                 const float turned = headingDifference(headingOf(cam.front), before);
                 fault("ten degrees of mouse did not turn the view by ten",
-                      std::abs(turned - kMouseTurn) > kHeadingTolerance, at.str());
+                      std::abs(turned - kMouseTurn) > kHeadingTolerance, at);
                 handleCursor(input, lastX, input.lastY);
-            }
+            });
+        if (looked) {
+            cam.viewMatrix();
+            armKnown = false;
         }
-        cam.yaw = yaw;
-        cam.pitch = pitch;
-        cam.updateVectors();
-        cam.viewMatrix();
-        armKnown = false;
     }
 
     // Puts the cub back where it stood; once its drawn place has caught up, the arm settles
