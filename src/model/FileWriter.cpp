@@ -32,11 +32,15 @@ std::string folderOf(const std::string& path) {
 
 // What a temporary's name starts with: the file's own name and a dot, cut so that the six
 // characters mkstemp adds still fit in a name (a file named with all 255 bytes can be written).
+// "NAME.tmp-" and six random characters: a mark of the writer's own that a name of the player's
+// ("settings.ini.backup") does not carry, so cleaning up never takes a file of theirs.
+constexpr char kTemporaryMark[] = ".tmp-";
+
 std::string temporaryPrefix(const std::string& path) {
     constexpr size_t kNameMax = 255;
     std::string name = fs::path(path).filename().string();
-    name.resize(std::min(name.size(), kNameMax - 7));
-    return name + ".";
+    name.resize(std::min(name.size(), kNameMax - (sizeof(kTemporaryMark) - 1) - 6));
+    return name + kTemporaryMark;
 }
 
 // The process's umask, read without changing it (umask() would, for a moment, for every thread).

@@ -75,8 +75,8 @@ private:
 std::string writeFileAtomically(const std::string& path, const std::string& text,
                                 const FileOps& ops = systemFileOps());
 
-// Temporary files a killed write left beside the file `path` names ("NAME.XXXXXX", regular, this
-// user's).
+// Temporary files a killed write left beside the file `path` names ("NAME.tmp-XXXXXX", regular,
+// this user's).
 std::vector<std::string> leftTemporaries(const std::string& path);
 
 // An advisory lock (flock) on the folder of the file `path` names, held for this object's life:

@@ -256,10 +256,13 @@ TEST(FileWriter, AStreamedWriteTouchesNothingUntilItsCommitAndCanKeepItsTemporar
     }
     EXPECT_EQ(leftTemporaries(path), std::vector<std::string>{temp});
     EXPECT_EQ(readAll(path), "old demo");
-    // Names that only look alike are not the writer's.
-    dir.write("run.demo.toolong1", "x");
-    dir.write("run.demo.ab-cd!", "x");
-    EXPECT_EQ(leftTemporaries(path).size(), 1u);
+    // Names that only look alike are not the writer's, and the player's own copies beside the
+    // file, six letters after its name like a temporary's, are never taken for one.
+    dir.write("run.demo.tmp-toolong1", "x");
+    dir.write("run.demo.tmp-ab-cd!", "x");
+    dir.write("run.demo.backup", "the player's own copy");
+    dir.write("run.demo.Ab12Cd", "x");
+    EXPECT_EQ(leftTemporaries(path), std::vector<std::string>{temp});
 }
 
 } // namespace

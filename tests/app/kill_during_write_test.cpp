@@ -99,9 +99,9 @@ TEST(KillDuringWrite, ASettingsSaveKilledAnywhereLeavesTheOldOrTheNewFileWhole) 
               << leftTemporaries(path).size() << " temporaries left\n";
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
-    // The next save clears what the killed ones left, and what an older game left.
+    // The next save clears what the killed ones left, and what one killed long ago left.
     const size_t leftByKills = leftTemporaries(path).size();
-    dir.write("oskra/settings.ini.Ab12Cd", "a save killed long ago");
+    dir.write("oskra/settings.ini.tmp-Ab12Cd", "a save killed long ago");
     ASSERT_EQ(leftTemporaries(path).size(), leftByKills + 1);
     InputState input;
     std::ostringstream out;

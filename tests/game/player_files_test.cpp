@@ -254,8 +254,10 @@ TEST_F(PlayerFiles, AFileOfAnotherOwnerKeepsItsOwner) {
 TEST_F(PlayerFiles, CommentsAndLineEndsStayAndOldTemporariesGo) {
     writeText(own(), "[window]\r\nwidth = 400 ; my laptop\r\n[sound]\r\nmute = false   ; "
                      "at night\r\n");
-    writeText(own() + ".Ab12Cd", "half of an old save");
-    writeText(own() + ".Zz99yY", "");
+    writeText(own() + ".tmp-Ab12Cd", "half of an old save");
+    writeText(own() + ".tmp-Zz99yY", "");
+    // The player's own copy, named like the game's temporaries once were.
+    writeText(own() + ".backup", "[window]\nwidth = 640\n");
     const GameRun run = drive("crlf", game(""), kMuteFromTheMenu);
     EXPECT_NE(run.log.find("Settings saved to " + own()), std::string::npos) << run.log;
     const std::string after = readText(own());
@@ -264,8 +266,9 @@ TEST_F(PlayerFiles, CommentsAndLineEndsStayAndOldTemporariesGo) {
                           0),
               0u)
         << after;
-    EXPECT_FALSE(fs::exists(own() + ".Ab12Cd"));
-    EXPECT_FALSE(fs::exists(own() + ".Zz99yY"));
+    EXPECT_FALSE(fs::exists(own() + ".tmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(own() + ".tmp-Zz99yY"));
+    EXPECT_EQ(readText(own() + ".backup"), "[window]\nwidth = 640\n");
 }
 
 // The hotkeys change choices too, and the game saves them when it closes.
@@ -347,6 +350,23 @@ TEST_F(PlayerFiles, ARecordingKilledMidwayLeavesTheOldDemoAndAReplayableTemporar
                         left[0] + "\""),
               std::string::npos)
         << next;
+}
+
+// A timedemo killed on its way: the frame-times file it was to replace is as it was, and nothing
+// of the run is left beside it.
+TEST_F(PlayerFiles, ATimedemoKilledMidwayLeavesTheFrameTimesFileAndNothingBesideIt) {
+    smallWindow();
+    const std::string csv = scratch.path() + "/times.csv";
+    writeText(csv, "frame,frame_ms\n0,1.0\n");
+    const GameRun run = drive("killed-timedemo",
+                              game("--timedemo '" + sourcePath("Assets/demos/route.demo") +
+                                   "' --frames-out '" + csv + "'"),
+                              "sleep 2\n"
+                              "kill -9 $(pgrep -P $(pgrep -P $GAME | head -n 1) | head -n 1) "
+                              "$(pgrep -P $GAME | head -n 1) 2>/dev/null\nsleep 1\n");
+    EXPECT_EQ(run.log.find("Timedemo"), std::string::npos) << "the run ended before the kill";
+    EXPECT_EQ(readText(csv), "frame,frame_ms\n0,1.0\n");
+    EXPECT_TRUE(leftTemporaries(csv).empty()) << run.script << run.log;
 }
 
 // A FIFO, a device (as root, the system's /dev/null), a folder, an empty name: each refused
@@ -475,24 +495,37 @@ TEST_F(PlayerFiles, AFullDiskLeavesTheOldFilesWhole) {
 }
 
 // The shipped demo replayed with two busy loops beside the game, so that its frames come late and
-// in uneven runs of several steps: every run comes out the same, 20 of 20. The sanitizer build,
-// several times slower, checks the memory of a few such runs only, within the test's time limit.
+// in uneven runs of several steps: every run comes out the same, 20 of 20. Four replays share the
+// machine with the loops at a time, which loads it harder than one and takes a quarter of the
+// time. The sanitizer build, several times slower, checks the memory of one round only.
 TEST_F(PlayerFiles, TheShippedDemoReplaysTheSameOnALoadedMachine) {
+    const size_t together = 4;
 #if defined(__SANITIZE_ADDRESS__)
-    const size_t runs = 3;
+    const size_t rounds = 1;
 #else
-    const size_t runs = 20;
+    const size_t rounds = 5;
 #endif
+    const size_t runs = together * rounds;
     smallWindow();
-    writeText(scratch.path() + "/load.sh",
-              "export SDL_AUDIODRIVER=dummy\n( while :; do :; done ) & a=$!\n( while :; do :; done "
-              ") & b=$!\n"
-              "for i in $(seq 1 " +
-                  std::to_string(runs) + "); do " +
-                  game("--play '" + sourcePath("Assets/demos/route.demo") + "'") +
-                  " 2>&1 | grep -E '^(Demo|ERROR)'; done\nkill $a $b\n");
+    const std::string replay = game("--play '" + sourcePath("Assets/demos/route.demo") + "'") +
+                               " 2>&1 | grep -E '^(Demo|ERROR)'";
+    writeText(scratch.path() + "/load.sh", "replay() { " + replay + "; }\n" + R"sh(
+export SDL_AUDIODRIVER=dummy
+( while :; do :; done ) & a=$!
+( while :; do :; done ) & b=$!
+for round in $(seq 1 $ROUNDS); do
+    pids=''
+    for j in $(seq 1 $TOGETHER); do
+        replay &
+        pids="$pids $!"
+    done
+    wait $pids
+done
+kill $a $b
+)sh");
     std::string output;
-    runCommand("cd '" + scratch.path() + "' && " + xvfbRun("-screen 0 800x600x24") +
+    runCommand("cd '" + scratch.path() + "' && ROUNDS=" + std::to_string(rounds) +
+                   " TOGETHER=" + std::to_string(together) + " " + xvfbRun("-screen 0 800x600x24") +
                    " sh load.sh 2>&1",
                output);
     size_t played = 0;

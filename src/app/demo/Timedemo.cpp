@@ -77,15 +77,17 @@ std::string TimedemoRecord::csv() const {
 }
 
 bool FramesOutFile::open(const std::string& path, std::string& error) {
+    AtomicFile trial;
     std::string why;
-    open_ = file_.begin(path, why);
+    open_ = trial.begin(path, why);
     if (!open_) {
         // The console line names the path already.
-        error = file_.systemError() != 0
-                    ? std::string("cannot be written (") + std::strerror(file_.systemError()) + ")"
+        error = trial.systemError() != 0
+                    ? std::string("cannot be written (") + std::strerror(trial.systemError()) + ")"
                 : why.find(" is read-only") != std::string::npos ? "is read-only (" + why + ")"
                                                                  : "is not a regular file";
     }
+    path_ = path;
     return open_;
 }
 
@@ -95,8 +97,10 @@ bool FramesOutFile::write(const std::string& text, std::string& error) {
         return false;
     }
     open_ = false;
+    AtomicFile file;
     std::string why;
-    if (!file_.write(text.data(), text.size(), why) || !file_.commit(why)) {
+    if (!file.begin(path_, why) || !file.write(text.data(), text.size(), why) ||
+        !file.commit(why)) {
         error = "cannot be written (" + why + ")";
         return false;
     }

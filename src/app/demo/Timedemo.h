@@ -40,10 +40,11 @@ struct Timedemo {
     int height = 0;
 };
 
-// The frame-times file: its temporary is taken at the start, before the run, so a path that
-// cannot take it is refused before the demo plays. Only a regular file, or a new one, is replaced:
-// a folder, a FIFO or a device is refused without being opened for writing. The rows are written
-// whole and renamed over the file, so a full disk leaves the old file, never a cut line.
+// The frame-times file: a temporary is tried at the start, before the run, so a path that cannot
+// take it is refused before the demo plays, and given back at once, so a run killed on its way
+// leaves nothing beside the file. Only a regular file, or a new one, is replaced: a folder, a FIFO
+// or a device is refused without being opened for writing. The rows are written whole and renamed
+// over the file, so a full disk leaves the old file, never a cut line.
 class FramesOutFile {
 public:
     // False with the reason in `error`.
@@ -52,6 +53,6 @@ public:
     bool write(const std::string& text, std::string& error);
 
 private:
-    AtomicFile file_;
+    std::string path_;
     bool open_ = false;
 };
