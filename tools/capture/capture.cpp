@@ -164,6 +164,25 @@ template <size_t N> void shootPlaces(Tour& tour, const Place (&places)[N]) {
     }
 }
 
+// Pressed into the start hall's corner, the player looks up in steps by mouse: each look moves
+// the view up, the eye coming in towards the cub where the walls hold it.
+void shootLookUp(Tour& tour) {
+    const Place& corner = kTightPlaces[0];
+    tour.game->physx->playerController->setPosition(glm::dvec3(corner.foot) +
+                                                    glm::dvec3(0.0, 0.251, 0.0));
+    tour.frames(30);
+    tour.game->camera->yaw = corner.yaw;
+    tour.game->camera->pitch = corner.pitch;
+    tour.game->camera->updateVectors();
+    tour.frames(2);
+    int step = 0;
+    for (const float pitch : {-31.7f, -15.0f, 0.0f, 15.0f}) {
+        tour.lookDown(-pitch);
+        tour.frames(1);
+        tour.shoot("lookup-" + std::to_string(step++));
+    }
+}
+
 // Two frames of the same size side by side, bottom rows first.
 std::vector<unsigned char> sideBySide(const std::vector<unsigned char>& left,
                                       const std::vector<unsigned char>& right) {
@@ -245,6 +264,10 @@ int main(int argc, char** argv) {
     }
     if (argc > 2 && std::string(argv[2]) == "tight") {
         shootPlaces(tour, kTightPlaces);
+        return tour.failed() ? 1 : 0;
+    }
+    if (argc > 2 && std::string(argv[2]) == "lookup") {
+        shootLookUp(tour);
         return tour.failed() ? 1 : 0;
     }
     if (quality) {
