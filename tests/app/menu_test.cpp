@@ -2,7 +2,6 @@
 // game drives it: it opens and closes with the game's own pause, navigates by keys and pad, asks
 // once before quitting, rebinds keys with refusal or swap, and each option reaches the state it
 // drives.
-#include "FakePad.h"
 #include "HeldKeys.h"
 #include "app/input/InputHandling.h"
 #include "app/input/InputState.h"
@@ -19,6 +18,7 @@
 #include "physics/GameStatus.h"
 #include "physics/camera/Camera.h"
 #include "physics/player/Player.h"
+#include "support/FakePad.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 // The gamepad read through the same handlers as the keys: stick dead zones, buttons with the press
 // and held rules of the keys they stand for, the look rate at any frame rate, what an outcome
 // allows, and a pad that is plugged in or pulled out while the game runs.
-#include "FakePad.h"
 #include "HeldKeys.h"
 #include "RecordingWindow.h"
 #include "app/input/InputHandling.h"
@@ -11,6 +10,7 @@
 #include "physics/GameStatus.h"
 #include "physics/camera/Camera.h"
 #include "physics/player/Player.h"
+#include "support/FakePad.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -2,12 +2,14 @@
 // the eye stays inside the level and clear of every surface, nothing solid stands between it and
 // the cub, the cub never fills more than a third of the screen and is never hidden while the
 // player looks level or down.
+#include "app/input/PadInput.h"
 #include "assets/skinned_pose.h"
 #include "model/Model.h"
 #include "physics/Physx.h"
 #include "physics/camera/Camera.h"
 #include "physics/player/Player.h"
 #include "render/Renderer.h"
+#include "support/FakePad.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 
@@ -15,11 +17,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -328,6 +332,16 @@ constexpr float kWalkBetweenPresses = 0.75f; // seconds
 constexpr float kPressFor = 1.0f;            // seconds each side
 constexpr float kMouseTurn = 10.0f;          // degrees
 constexpr float kHeadingTolerance = 2.0f;
+// A few degrees of look up or down move the drawn view that way by at least this share of them.
+constexpr float kPitchNudge = 3.0f; // degrees
+constexpr float kLeastPitchShare = 0.1f;
+constexpr float kSteepestView = 89.0f; // degrees up or down
+constexpr float kSteepMargin = 3.0f;
+
+// The drawn view's elevation, in degrees: up is positive.
+float pitchOf(const glm::vec3& front) {
+    return glm::degrees(std::asin(std::clamp(front.y, -1.0f, 1.0f)));
+}
 
 class CameraPressed : public CameraView, public testing::WithParamInterface<float> {
 protected:
@@ -365,24 +379,85 @@ protected:
         afterFrame(where);
     }
 
-    // Turns the view by the given mouse movement, in degrees of yaw, through the window's cursor
-    // handler, and places the next view as the frame would.
-    void mouseTurn(float degrees) {
-        InputState& input = harness->game->input;
-        const double pixels =
-            degrees / (camera().mouseSensitivity * input.options.mouseSensitivity);
-        handleCursor(input, static_cast<double>(input.lastX) + pixels, input.lastY);
+    // The next view as the frame places it, a frame's time after the last.
+    void placeView() {
         camera().elapse(1.0f / rate());
         camera().viewMatrix();
     }
 
+    // Turns the view by the given mouse movement, in degrees of yaw and pitch (up positive),
+    // through the window's cursor handler, and places the next view as the frame would.
+    void mouseLook(float yawDegrees, float pitchDegrees) {
+        InputState& input = harness->game->input;
+        const double perPixel = camera().mouseSensitivity * input.options.mouseSensitivity;
+        // Screen y grows downwards: the pointer moving up looks up.
+        handleCursor(input, static_cast<double>(input.lastX) + yawDegrees / perPixel,
+                     static_cast<double>(input.lastY) - pitchDegrees / perPixel);
+        placeView();
+    }
+
+    // Holds the pad's right stick at (x, y) for the given frames, through the game's own pad
+    // handling after each frame, each followed by the next view.
+    void holdRightStick(float x, float y, int count, const std::function<void()>& eachFrame) {
+        FakePad pad;
+        pad.state.axes[GLFW_GAMEPAD_AXIS_RIGHT_X] = x;
+        pad.state.axes[GLFW_GAMEPAD_AXIS_RIGHT_Y] = y;
+        for (int f = 0; f < count; ++f) {
+            handlePad(harness->game->input, pad, harness->keys, *harness, 1.0f / rate());
+            placeView();
+            eachFrame();
+        }
+        pad.state = PadState();
+        handlePad(harness->game->input, pad, harness->keys, *harness, 1.0f / rate());
+    }
+
+    // The stick deflection, and for how many frames, that turns the view by `degrees` at this
+    // frame rate; the look's dead zone is counted back in.
+    std::pair<float, int> stickFor(float degrees) const {
+        const float most = kLookRate / rate(); // degrees a frame at full deflection
+        const int count = static_cast<int>(std::ceil(degrees / most - 1e-4f));
+        const float deflection = degrees / (most * static_cast<float>(count));
+        return {kLookDeadZone + (1.0f - kLookDeadZone) * deflection, count};
+    }
+
+    // A few degrees of mouse, then of the pad's stick, up and down and back: every frame of it
+    // moves the drawn view's pitch the way the player looked.
+    void nudgePitch(const std::string& at) {
+        Camera& cam = camera();
+        placeView(); // this view as the frame after the player stopped turning draws it
+        float drawn = pitchOf(cam.front);
+        auto moved = [&](float wanted, const char* by) {
+            const float now = pitchOf(cam.front);
+            const float way = wanted > 0.0f ? 1.0f : -1.0f;
+            // No view looks past straight up or down, and an arm standing off a wall in front of
+            // the cub stops a little short of it: within a few degrees, the view may stay.
+            const float room = kSteepestView - way * drawn - kSteepMargin;
+            fault(std::string("a few degrees of ") + by +
+                      " up or down did not move the view that way",
+                  (now - drawn) * way < std::min(kLeastPitchShare * std::abs(wanted), room), at);
+            drawn = now;
+        };
+        for (const float nudge : {kPitchNudge, -kPitchNudge, -kPitchNudge, kPitchNudge}) {
+            mouseLook(0.0f, nudge);
+            moved(nudge, "mouse");
+        }
+        const auto [push, count] = stickFor(kPitchNudge);
+        const float perFrame = kPitchNudge / static_cast<float>(count);
+        // Stick y grows downwards: pushing up looks up.
+        for (const float up : {1.0f, -1.0f, -1.0f, 1.0f}) {
+            holdRightStick(0.0f, -up * push, count, [&] { moved(up * perFrame, "stick"); });
+        }
+    }
+
     // Every yaw of the table at the pressed pitches: the drawn heading is the player's, the eye
-    // stays in the level, nothing solid hides a drawn cub, a nearly opaque cub stays small, and
-    // ten degrees of mouse turn the drawn view by ten degrees.
+    // stays in the level, nothing solid hides a drawn cub, a nearly opaque cub stays small, ten
+    // degrees of mouse or of the pad's stick turn the drawn view by ten degrees, and a few
+    // degrees up or down move it up or down on every frame.
     void lookAroundPressed(const std::string& where) {
         Camera& cam = camera();
         InputState& input = harness->game->input;
         const float lastX = input.lastX;
+        const float lastY = input.lastY;
         const bool looked = sweepViews(
             kPressPitches, where,
             [&](const glm::vec3&, const View& v, float y, float, const std::string& at) {
@@ -398,11 +473,22 @@ protected:
                 fault("a nearly opaque cub fills more than a third of the screen",
                       opaque && v.screenShare > 1.0f / 3.0f, at);
                 const float before = headingOf(cam.front);
-                mouseTurn(kMouseTurn);
+                mouseLook(kMouseTurn, 0.0f);
                 const float turned = headingDifference(headingOf(cam.front), before);
                 fault("ten degrees of mouse did not turn the view by ten",
                       std::abs(turned - kMouseTurn) > kHeadingTolerance, at);
-                handleCursor(input, lastX, input.lastY);
+                handleCursor(input, lastX, lastY);
+                // The same ten degrees on the pad's right stick, at this frame rate.
+                const auto [push, count] = stickFor(kMouseTurn);
+                const float fromPad = headingOf(cam.front);
+                holdRightStick(push, 0.0f, count, [] {});
+                const float padTurned = headingDifference(headingOf(cam.front), fromPad);
+                fault("ten degrees of the pad's stick did not turn the view by ten",
+                      std::abs(padTurned - kMouseTurn) > kHeadingTolerance, at);
+                cam.yaw = y;
+                cam.updateVectors();
+                nudgePitch(at);
+                handleCursor(input, lastX, lastY);
             });
         if (looked) {
             cam.viewMatrix();

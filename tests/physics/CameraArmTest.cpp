@@ -272,7 +272,8 @@ TEST(CameraArm, AShortenedArmHoldsAMomentThenEasesOutAtTheSamePaceAtEveryFrameRa
 TEST(CameraArm, LookingUpRestsTheEyeOnTheFloorAndTiltsTheViewUp) {
     Shapes floor;
     floor.planes.push_back({{0, -0.15f, 0}, {0, 1, 0}});
-    for (const float pitch : {5.0f, 20.0f, 45.0f, 89.0f}) {
+    float lastViewPitch = -90.0f;
+    for (const float pitch : {2.0f, 5.0f, 20.0f, 45.0f, 70.0f, 89.0f}) {
         CameraArm arm;
         const ArmView v = place(arm, floor, 0.0f, pitch);
         EXPECT_GE(v.eye.y, -0.15f) << pitch;
@@ -280,12 +281,71 @@ TEST(CameraArm, LookingUpRestsTheEyeOnTheFloorAndTiltsTheViewUp) {
         EXPECT_GE(v.length, CameraArm::kReadableDistance);
         const float lookPitch = glm::degrees(std::asin(glm::normalize(kCub - v.eye).y));
         const float viewPitch = glm::degrees(std::asin(v.front.y));
-        // Tilted up by what the floor took from the player's pitch, as far as keeps the cub in
-        // the picture.
-        const float tilt = std::clamp(std::min(v.raise, pitch), 0.0f, 0.75f * kHalfFov);
-        EXPECT_NEAR(viewPitch, lookPitch + tilt, 0.05f) << pitch;
+        const float tilt = viewPitch - lookPitch;
+        // Tilted up by what the floor took from the player's pitch: one for one at first, then
+        // less, as far as keeps the cub in the picture; every degree more still raises the view.
+        const float taken = std::min(v.raise, pitch);
+        if (taken <= 1.0f) {
+            EXPECT_NEAR(tilt, taken, 0.05f) << pitch;
+        }
         EXPECT_GT(viewPitch, 0.0f) << pitch;
-        EXPECT_LE(viewPitch - lookPitch, 0.75f * kHalfFov + 1e-3f) << "the cub stays in view";
+        EXPECT_LE(tilt, 0.75f * kHalfFov + 1e-3f) << pitch << ": the cub stays in view";
+        EXPECT_GT(viewPitch, lastViewPitch) << pitch;
+        lastViewPitch = viewPitch;
+    }
+}
+
+// Pitch of a view direction, in degrees.
+float pitchOf(const glm::vec3& front) {
+    return glm::degrees(std::asin(std::clamp(front.y, -1.0f, 1.0f)));
+}
+
+TEST(CameraArm, EveryLookUpOrDownMovesTheViewThatWayWedgedOrNot) {
+    Shapes wall;
+    wall.planes.push_back({{-0.6f, 0, 0}, {1, 0, 0}});
+    Shapes floor;
+    floor.planes.push_back({{0, -0.15f, 0}, {0, 1, 0}});
+    Shapes corner = wall;
+    corner.planes.push_back({{0, 0, -0.4f}, {0, 0, 1}});
+    corner.planes.push_back({{0, -0.15f, 0}, {0, 1, 0}});
+    Shapes low = floor;
+    low.planes.push_back({{0, 0.4f, 0}, {0, -1, 0}});
+    Shapes post = low;
+    post.posts.push_back({{-0.45f, 0.0f}, 0.15f});
+    const Shapes all[] = {Shapes{}, wall, floor, corner, low, post};
+    for (size_t s = 0; s < std::size(all); ++s) {
+        for (const float rate : {20.0f, 60.0f, 240.0f, 2000.0f}) {
+            // The pad's stick at full deflection turns 120 degrees a second; a mouse a few
+            // degrees a frame.
+            for (const float perFrame : {120.0f / rate, 3.0f}) {
+                for (const float start : {-70.0f, -31.7f, 0.0f, 30.0f, 70.0f}) {
+                    CameraArm arm;
+                    float pitch = start;
+                    ArmView v = place(arm, all[s], 20.0f, pitch);
+                    // Up, down past the start, and back up, a few degrees each way.
+                    const int count = std::max(1, static_cast<int>(std::lround(6.0f / perFrame)));
+                    for (const float way : {1.0f, -1.0f, -1.0f, 1.0f}) {
+                        for (int f = 0; f < count; ++f) {
+                            const float before = pitchOf(v.front);
+                            pitch += way * perFrame;
+                            v = place(arm, all[s], 20.0f, pitch, 1.0f / rate);
+                            const float moved = (pitchOf(v.front) - before) * way;
+                            const float room = 89.0f - way * before - 1.0f;
+                            EXPECT_GE(moved, std::min(0.1f * perFrame, room))
+                                << s << " " << rate << " fps, from " << start << " at " << pitch;
+                            EXPECT_NEAR(std::remainder(headingOf(v.front) - 20.0f, 360.0f), 0.0f,
+                                        1e-3f);
+                            const glm::vec3 arm = v.eye - kCub;
+                            const float length = glm::length(arm);
+                            if (length > 1e-4f) {
+                                EXPECT_LE(length, all[s](kCub, arm / length, kFollow) + 1e-3f)
+                                    << s << " " << rate << " fps: the eye stays clear";
+                            }
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -149,18 +149,34 @@ const Place kTightPlaces[] = {
     {"tight-branch", {-7.9f, 12.1f, -24.1f}, 1.2f, -31.7f},
 };
 
-// Puts the cub down at each place, turns the camera the way the player looked and takes its
-// picture.
+// Puts the cub down at the place and turns the camera the way the player looked there.
+void putDownAndTurn(Tour& tour, const Place& place) {
+    tour.game->physx->playerController->setPosition(glm::dvec3(place.foot) +
+                                                    glm::dvec3(0.0, 0.251, 0.0));
+    tour.frames(30);
+    tour.game->camera->yaw = place.yaw;
+    tour.game->camera->pitch = place.pitch;
+    tour.game->camera->updateVectors();
+    tour.frames(2);
+}
+
+// The picture at each place.
 template <size_t N> void shootPlaces(Tour& tour, const Place (&places)[N]) {
     for (const Place& place : places) {
-        tour.game->physx->playerController->setPosition(glm::dvec3(place.foot) +
-                                                        glm::dvec3(0.0, 0.251, 0.0));
-        tour.frames(30);
-        tour.game->camera->yaw = place.yaw;
-        tour.game->camera->pitch = place.pitch;
-        tour.game->camera->updateVectors();
-        tour.frames(2);
+        putDownAndTurn(tour, place);
         tour.shoot(place.name);
+    }
+}
+
+// Pressed into the start hall's corner, the player looks up in steps by mouse: each look moves
+// the view up, the eye coming in towards the cub where the walls hold it.
+void shootLookUp(Tour& tour) {
+    putDownAndTurn(tour, kTightPlaces[0]);
+    int step = 0;
+    for (const float pitch : {-31.7f, -15.0f, 0.0f, 15.0f}) {
+        tour.lookDown(-pitch);
+        tour.frames(1);
+        tour.shoot("lookup-" + std::to_string(step++));
     }
 }
 
@@ -245,6 +261,10 @@ int main(int argc, char** argv) {
     }
     if (argc > 2 && std::string(argv[2]) == "tight") {
         shootPlaces(tour, kTightPlaces);
+        return tour.failed() ? 1 : 0;
+    }
+    if (argc > 2 && std::string(argv[2]) == "lookup") {
+        shootLookUp(tour);
         return tour.failed() ? 1 : 0;
     }
     if (quality) {

@@ -5,11 +5,13 @@
 // the arm. When what is left is too short to read the cub by, the arm swings up over the cub (or,
 // under something low, down) to the nearest elevation that is long enough; a swing keeps the
 // heading. Only where no swing is long enough does the eye come close, and the cub fades until,
-// at the hide distance, the view is the cub's own. The arm shortens at once; once the way is
-// clear for a short hold it eases back by the frame's time (the same at any frame rate, a long
-// frame counting as a short one), so a row of posts or a fence passing behind the cub does not
-// pump it in and out, and it never eases through a surface. Pure logic: the physics world answers
-// through the clearance function.
+// at the hide distance, the view is the cub's own. Looking up or down always moves the view that
+// way: where the swing would hold it still, the look pulls the eye back towards the player's own
+// way, and the arm shortens there. The arm shortens at once; once the way is clear for a short
+// hold it eases back by the frame's time (the same at any frame rate, a long frame counting as a
+// short one), so a row of posts or a fence passing behind the cub does not pump it in and out,
+// and it never eases through a surface. Pure logic: the physics world answers through the
+// clearance function.
 #include <functional>
 #include <glm/vec3.hpp>
 
@@ -53,8 +55,23 @@ public:
     static float fadeFor(float length);
 
 private:
+    // The eye at this elevation (degrees) and arm length, looking at target at the player's yaw.
+    static ArmView compose(const glm::vec3& origin, const glm::vec3& target, float yaw, float pitch,
+                           float elevation, float length, float halfFov);
+    // How far the view tilts up over the cub for the degrees of the player's look the arm could
+    // not take, at most mostTilt.
+    static float tiltFor(float taken, float mostTilt);
+    // A pull brings the eye from the swing back towards the player's own way, never past it.
+    static float pullWithin(float pull, float raise);
+    ArmView remember(const ArmView& view, float wanted);
+
     bool placed_ = false;
     float raise_ = 0.0f;
     float length_ = 0.0f;
     float clearFor_ = 0.0f; // seconds the way has been longer than the arm
+    // Degrees the player's look has pulled the eye from the swing back towards their own way.
+    float pull_ = 0.0f;
+    // The last placement: the player's way (degrees above level) and the drawn view's pitch.
+    float lastWanted_ = 0.0f;
+    float lastViewPitch_ = 0.0f;
 };
