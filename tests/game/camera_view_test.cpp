@@ -420,9 +420,9 @@ protected:
         return {kLookDeadZone + (1.0f - kLookDeadZone) * deflection, count};
     }
 
-    // A few degrees of mouse, then of the pad's stick, up and down and back: every frame of it
-    // moves the drawn view's pitch the way the player looked.
-    void nudgePitch(const std::string& at) {
+    // A few degrees of mouse, then (withStick) of the pad's stick, up and down and back: every
+    // frame of it moves the drawn view's pitch the way the player looked.
+    void nudgePitch(const std::string& at, bool withStick) {
         Camera& cam = camera();
         placeView(); // this view as the frame after the player stopped turning draws it
         float drawn = pitchOf(cam.front);
@@ -440,6 +440,9 @@ protected:
         for (const float nudge : {kPitchNudge, -kPitchNudge, -kPitchNudge, kPitchNudge}) {
             mouseLook(0.0f, nudge);
             moved(nudge, "mouse");
+        }
+        if (!withStick) {
+            return;
         }
         const auto [push, count] = stickFor(kPitchNudge);
         const float perFrame = kPitchNudge / static_cast<float>(count);
@@ -478,16 +481,22 @@ protected:
                 fault("ten degrees of mouse did not turn the view by ten",
                       std::abs(turned - kMouseTurn) > kHeadingTolerance, at);
                 handleCursor(input, lastX, lastY);
-                // The same ten degrees on the pad's right stick, at this frame rate.
-                const auto [push, count] = stickFor(kMouseTurn);
-                const float fromPad = headingOf(cam.front);
-                holdRightStick(push, 0.0f, count, [] {});
-                const float padTurned = headingDifference(headingOf(cam.front), fromPad);
-                fault("ten degrees of the pad's stick did not turn the view by ten",
-                      std::abs(padTurned - kMouseTurn) > kHeadingTolerance, at);
-                cam.yaw = y;
-                cam.updateVectors();
-                nudgePitch(at);
+                // The stick turns half a degree a frame at 240 frames a second, so its looks take
+                // most of the sweep's frames: they run at every fourth view, which, five pitches
+                // to a yaw, still comes to every yaw and every pitch of the table at each press.
+                const bool withStick = stickViews++ % 4 == 0;
+                if (withStick) {
+                    // The same ten degrees on the pad's right stick, at this frame rate.
+                    const auto [push, count] = stickFor(kMouseTurn);
+                    const float fromPad = headingOf(cam.front);
+                    holdRightStick(push, 0.0f, count, [] {});
+                    const float padTurned = headingDifference(headingOf(cam.front), fromPad);
+                    fault("ten degrees of the pad's stick did not turn the view by ten",
+                          std::abs(padTurned - kMouseTurn) > kHeadingTolerance, at);
+                    cam.yaw = y;
+                    cam.updateVectors();
+                }
+                nudgePitch(at, withStick);
                 handleCursor(input, lastX, lastY);
             });
         if (looked) {
@@ -588,6 +597,7 @@ protected:
     int turnedViews = 0;
     int turnedFar = 0;
     float mostTurned = 0.0f;
+    size_t stickViews = 0; // views looked round so far, of which every fourth on the stick
 };
 
 TEST_P(CameraPressed, TheLookStaysThePlayersPressedIntoWhatStandsBesideEveryRoute) {
