@@ -3,6 +3,7 @@
 #include "app/demo/FrameTimeWindow.h"
 #include "app/input/KeyBindings.h"
 #include "app/menu/GameMenu.h"
+#include "app/options/AccessibilityOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +201,28 @@ void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top
     ImGui::End();
     ImGui::PopStyleVar();
 }
+
+// Bottom centre, newest line lowest, each on its own dark band. Drawn straight into the
+// foreground list, so a caption shows whole in the frame it starts.
+void drawCaptions(const std::vector<std::string>& lines, ImFont* font, const ImVec2& screen,
+                  float backing) {
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    const float size = font->FontSize;
+    const float padX = size * 0.4f;
+    const float padY = size * 0.12f;
+    const float gap = size * 0.15f;
+    const ImU32 band = IM_COL32(0, 0, 0, static_cast<int>(std::lround(backing * 255.0f)));
+    // Clear of the bottom edge by a twentieth of the screen, as broadcast captions are.
+    float bottom = screen.y * 0.95f;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        const ImVec2 text = font->CalcTextSizeA(size, screen.x, 0.0f, line->c_str());
+        const ImVec2 at(std::round((screen.x - text.x) * 0.5f), std::round(bottom - padY - text.y));
+        list->AddRectFilled(ImVec2(at.x - padX, at.y - padY),
+                            ImVec2(at.x + text.x + padX, at.y + text.y + padY), band, size * 0.15f);
+        list->AddText(font, size, at, IM_COL32(255, 255, 255, 255), line->c_str());
+        bottom = at.y - padY - gap;
+    }
+}
 } // namespace
 
 MenuRenderer::~MenuRenderer() {
@@ -235,6 +258,7 @@ void MenuRenderer::shutDown() {
     ImGui::DestroyContext();
     ready_ = false;
     fontPixels_ = 0;
+    captionPixels_ = 0;
 }
 
 void menuMouseButton(int button, int action, int mods) {
@@ -245,13 +269,19 @@ void menuMouseButton(int button, int action, int mods) {
     }
 }
 
-bool MenuRenderer::fitFont(int height) {
-    // About 36 lines of text fill the window's height: 20 px at 720p, 30 px at 1080p.
-    const int pixels = std::clamp(static_cast<int>(std::lround(height / 36.0)), 13, 64);
-    if (pixels == fontPixels_) {
+bool MenuRenderer::fitFont(int height, int textSize) {
+    // About 36 lines of text fill the window's height: 20 px at 720p, 30 px at 1080p, times the
+    // player's text size. The letters are rasterised at that size, not scaled up blurred.
+    const double share = std::clamp(textSize, 100, 200) / 100.0;
+    const int pixels = std::clamp(static_cast<int>(std::lround(height / 36.0 * share)), 13, 128);
+    // Captions: 46 px at 1080p, the size the guidelines ask for, in proportion on other screens.
+    const int captionPixels =
+        std::clamp(static_cast<int>(std::lround(height * 46.0 / 1080.0 * share)), 16, 192);
+    if (pixels == fontPixels_ && captionPixels == captionPixels_) {
         return false;
     }
     fontPixels_ = pixels;
+    captionPixels_ = captionPixels;
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
     if (fontData_.empty()) {
@@ -259,6 +289,8 @@ bool MenuRenderer::fitFont(int height) {
         config.SizePixels = static_cast<float>(pixels);
         io.Fonts->AddFontDefault(&config);
         titleFont_ = io.Fonts->AddFontDefault(&config);
+        config.SizePixels = static_cast<float>(captionPixels);
+        captionFont_ = io.Fonts->AddFontDefault(&config);
     } else {
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;
@@ -269,6 +301,8 @@ bool MenuRenderer::fitFont(int height) {
         io.Fonts->AddFontFromMemoryTTF(data, size, static_cast<float>(pixels), &config);
         titleFont_ =
             io.Fonts->AddFontFromMemoryTTF(data, size, std::round(pixels * 1.45f), &config);
+        captionFont_ =
+            io.Fonts->AddFontFromMemoryTTF(data, size, static_cast<float>(captionPixels), &config);
     }
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -277,14 +311,15 @@ bool MenuRenderer::fitFont(int height) {
 }
 
 void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpacity, int width,
-                        int height, const FrameTimeTable* frameTimes) {
+                        int height, const FrameTimeTable* frameTimes,
+                        const std::vector<std::string>& captions) {
     const bool open = menu.isOpen();
     if (!ready_ || width <= 0 || height <= 0 ||
-        (!open && hintOpacity <= 0.0f && frameTimes == nullptr)) {
+        (!open && hintOpacity <= 0.0f && frameTimes == nullptr && captions.empty())) {
         shown_ = -1;
         return;
     }
-    const bool refitted = fitFont(height);
+    const bool refitted = fitFont(height, menu.accessibility().textSize);
     // A panel that fits its contents is measured in the first frame it appears and shown from the
     // next: lay a new page (or one in a new font size) out once unseen, so the frame that shows it
     // is complete.
@@ -293,16 +328,17 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
         shown_ = shown;
         lastFocus_ = -1;
         lastControlsScroll_ = -1;
-        layOut(menu, hint, hintOpacity, width, height, frameTimes, false);
+        layOut(menu, hint, hintOpacity, width, height, frameTimes, captions, false);
         ImGui::EndFrame();
     }
-    layOut(menu, hint, hintOpacity, width, height, frameTimes, true);
+    layOut(menu, hint, hintOpacity, width, height, frameTimes, captions, true);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpacity, int width,
-                          int height, const FrameTimeTable* frameTimes, bool interactive) {
+                          int height, const FrameTimeTable* frameTimes,
+                          const std::vector<std::string>& captions, bool interactive) {
     const bool open = menu.isOpen();
     ImGui_ImplOpenGL3_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
@@ -420,5 +456,9 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
     }
     if (frameTimes != nullptr) {
         drawFrameTimes(*frameTimes, screen, std::max(em * 3.2f, hintBottom + em * 0.4f), em);
+    }
+    if (!open && !captions.empty()) {
+        drawCaptions(captions, static_cast<ImFont*>(captionFont_), screen,
+                     menu.accessibility().captionBacking);
     }
 }
