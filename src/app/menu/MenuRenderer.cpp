@@ -23,6 +23,7 @@ ImVec4 rgb(int r, int g, int b, float a = 1.0f) {
 }
 
 constexpr float kPanelHeightShare = 0.84f; // of the screen, centred
+constexpr double kDejaVuLineEm = 1.164;    // ascent to descent over the em square
 
 const ImVec4 kAmber = rgb(240, 176, 88);
 const ImVec4 kDimText = rgb(176, 150, 120);
@@ -274,9 +275,10 @@ bool MenuRenderer::fitFont(int height, int textSize) {
     // player's text size. The letters are rasterised at that size, not scaled up blurred.
     const double share = std::clamp(textSize, 100, 200) / 100.0;
     const int pixels = std::clamp(static_cast<int>(std::lround(height / 36.0 * share)), 13, 128);
-    // Captions: 46 px at 1080p, the size the guidelines ask for, in proportion on other screens.
-    const int captionPixels =
-        std::clamp(static_cast<int>(std::lround(height * 46.0 / 1080.0 * share)), 16, 192);
+    // Captions: a 46 px font at 1080p, the size the guidelines ask for, in proportion on other
+    // screens. The library sizes a font by its whole line, which for DejaVu Sans is 1.164 em.
+    const int captionPixels = std::clamp(
+        static_cast<int>(std::lround(height * 46.0 / 1080.0 * kDejaVuLineEm * share)), 16, 240);
     if (pixels == fontPixels_ && captionPixels == captionPixels_) {
         return false;
     }
@@ -321,15 +323,18 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
     }
     const bool refitted = fitFont(height, menu.accessibility().textSize);
     // A panel that fits its contents is measured in the first frame it appears and shown from the
-    // next: lay a new page (or one in a new font size) out once unseen, so the frame that shows it
-    // is complete.
+    // next, and a page that turns out taller than the panel narrows its rows for the scroll bar
+    // only in the frame after that: lay a new page (or one in a new font size) out twice unseen,
+    // so the frame that shows it is complete and nothing runs under the scroll bar.
     const int shown = open ? static_cast<int>(menu.page()) : hintOpacity > 0.0f ? 1000 : 1001;
     if (shown != shown_ || refitted) {
         shown_ = shown;
         lastFocus_ = -1;
         lastControlsScroll_ = -1;
-        layOut(menu, hint, hintOpacity, width, height, frameTimes, captions, false);
-        ImGui::EndFrame();
+        for (int pass = 0; pass < 2; ++pass) {
+            layOut(menu, hint, hintOpacity, width, height, frameTimes, captions, false);
+            ImGui::EndFrame();
+        }
     }
     layOut(menu, hint, hintOpacity, width, height, frameTimes, captions, true);
     ImGui::Render();
