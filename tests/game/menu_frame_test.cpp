@@ -292,12 +292,12 @@ const PagePath kEveryPage[] = {
     {MenuPage::Accessibility, {2, 5}},
 };
 
-// Light letters (the caption's white) in the screen's bottom fifth: the rows from the top of the
+// Light letters (the caption's white) in the screen's bottom third: the rows from the top of the
 // tallest glyph to the bottom of the lowest.
 int captionLetterRows(const Pixels& p) {
     int top = -1;
     int bottom = -1;
-    for (int y = 0; y < p.height / 5; ++y) {
+    for (int y = 0; y < p.height / 3; ++y) {
         for (int x = 0; x < p.width; ++x) {
             const unsigned char* c = &p.rgb[(size_t(y) * p.width + x) * 3];
             if (c[0] > 200 && c[1] > 200 && c[2] > 200) {
@@ -382,9 +382,15 @@ TEST_F(MenuFrame, CaptionsAreAtLeast46PixelsAt1080pAndScaleWithTheWindowAndTextS
                           {"[Game-over jingle]"});
             const Pixels p = screen.read();
             letters[{size.second, textSize}] = captionLetterRows(p);
+            // Clear of the life bar, which hangs in the bottom twelfth.
+            size_t covered = 0;
+            for (size_t i = 0; i < size_t(p.width) * (p.height / 12) * 3; ++i) {
+                covered += p.rgb[i] != 51 ? 1 : 0;
+            }
+            EXPECT_EQ(covered, 0u);
             // Bottom centre: the line's middle column holds its letters.
             bool middle = false;
-            for (int y = 0; y < p.height / 5 && !middle; ++y) {
+            for (int y = 0; y < p.height / 3 && !middle; ++y) {
                 for (int x = p.width / 2 - p.width / 20; x < p.width / 2 + p.width / 20; ++x) {
                     const unsigned char* c = &p.rgb[(size_t(y) * p.width + x) * 3];
                     middle = middle || (c[0] > 200 && c[1] > 200 && c[2] > 200);
@@ -419,7 +425,7 @@ TEST_F(MenuFrame, TheCaptionsBackingIsAsDarkAsThePlayerChose) {
         const Pixels p = screen.read();
         // The darkest pixel under the line is the band's (the letters' edges only lighten it).
         int darkest = 255;
-        for (size_t i = 0; i < size_t(p.width) * (p.height / 5) * 3; i += 3) {
+        for (size_t i = 0; i < size_t(p.width) * (p.height / 3) * 3; i += 3) {
             darkest = std::min(darkest, static_cast<int>(p.rgb[i]));
         }
         behind.push_back(darkest);

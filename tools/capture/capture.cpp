@@ -152,8 +152,8 @@ public:
                 break;
             }
             if (std::string(view.name) == "plateau") {
-                // Looking past her to the right: she snores ahead on the left.
-                standAndLook(*this, View{"", {}, {8.0f, 32.0f}, view.lookDown});
+                // Looking past her to the left: she snores ahead on the left.
+                standAndLook(*this, View{"", {}, {-8.0f, 32.0f}, view.lookDown});
                 shoot("access-snore", withText);
                 break;
             }

@@ -213,8 +213,8 @@ void drawCaptions(const std::vector<std::string>& lines, ImFont* font, const ImV
     const float padY = size * 0.12f;
     const float gap = size * 0.15f;
     const ImU32 band = IM_COL32(0, 0, 0, static_cast<int>(std::lround(backing * 255.0f)));
-    // Clear of the bottom edge by a twentieth of the screen, as broadcast captions are.
-    float bottom = screen.y * 0.95f;
+    // Above the life bar, which hangs in the bottom twelfth of the view.
+    float bottom = screen.y * 0.9f;
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         const ImVec2 text = font->CalcTextSizeA(size, screen.x, 0.0f, line->c_str());
         const ImVec2 at(std::round((screen.x - text.x) * 0.5f), std::round(bottom - padY - text.y));

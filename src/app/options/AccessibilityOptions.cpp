@@ -11,43 +11,39 @@
 
 namespace {
 constexpr const char* kSection = "accessibility";
-constexpr FlashLevel kFlashLevels[] = {FlashLevel::Full, FlashLevel::Soft, FlashLevel::Off};
+
+struct FlashInfo {
+    FlashLevel level;
+    const char* name;  // in the file
+    const char* title; // in the menu
+    float share;
+};
+constexpr FlashInfo kFlashes[] = {
+    {FlashLevel::Full, "full", "Full", 1.0f},
+    {FlashLevel::Soft, "soft", "Soft (a third)", 1.0f / 3.0f},
+    {FlashLevel::Off, "off", "Off", 0.0f},
+};
+
+const FlashInfo& infoOf(FlashLevel level) {
+    for (const FlashInfo& info : kFlashes) {
+        if (info.level == level) {
+            return info;
+        }
+    }
+    return kFlashes[0];
+}
 } // namespace
 
 float flashShare(FlashLevel level) {
-    switch (level) {
-    case FlashLevel::Full:
-        return 1.0f;
-    case FlashLevel::Soft:
-        return 1.0f / 3.0f;
-    case FlashLevel::Off:
-        return 0.0f;
-    }
-    return 1.0f;
+    return infoOf(level).share;
 }
 
 const char* flashName(FlashLevel level) {
-    switch (level) {
-    case FlashLevel::Full:
-        return "full";
-    case FlashLevel::Soft:
-        return "soft";
-    case FlashLevel::Off:
-        return "off";
-    }
-    return "full";
+    return infoOf(level).name;
 }
 
 const char* flashTitle(FlashLevel level) {
-    switch (level) {
-    case FlashLevel::Full:
-        return "Full";
-    case FlashLevel::Soft:
-        return "Soft (a third)";
-    case FlashLevel::Off:
-        return "Off";
-    }
-    return "Full";
+    return infoOf(level).title;
 }
 
 void readAccessibilityOptions(const INIReader& ini, AccessibilityOptions& options,
@@ -67,12 +63,12 @@ void readAccessibilityOptions(const INIReader& ini, AccessibilityOptions& option
         std::string name = ini.Get(kSection, "flash", "");
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const auto known = std::find_if(std::begin(kFlashLevels), std::end(kFlashLevels),
-                                        [&](FlashLevel level) { return name == flashName(level); });
-        if (known == std::end(kFlashLevels)) {
+        const auto known = std::find_if(std::begin(kFlashes), std::end(kFlashes),
+                                        [&](const FlashInfo& info) { return name == info.name; });
+        if (known == std::end(kFlashes)) {
             warnUnusableSetting(out, kSection, "flash", name, flashName(options.flash));
         } else {
-            options.flash = *known;
+            options.flash = known->level;
         }
     }
 }
