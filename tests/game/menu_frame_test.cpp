@@ -6,6 +6,7 @@
 #include "app/menu/GameMenu.h"
 #include "app/menu/MenuRenderer.h"
 #include "app/options/Settings.h"
+#include "app/rules/FirstHints.h"
 #include "physics/GameStatus.h"
 #include "render/PassTimer.h"
 #include "support/FramePixels.h"
@@ -311,6 +312,11 @@ int captionLetterRows(const Pixels& p) {
 }
 
 TEST_F(MenuFrame, EveryPageFitsOrScrollsInItsPanelAtEachTextSizeAt720pAnd1080p) {
+    FrameTimeWindow frames;
+    for (uint64_t i = 0; i < 240; ++i) {
+        frames.addFrame(i, i % 10 == 9 ? 40.0 : 16.0);
+    }
+    const FrameTimeTable times = frameTimeTable(frames.summary(), frames.passes());
     std::ostringstream out;
     MenuRenderer renderer;
     renderer.init(nullptr, out);
@@ -361,6 +367,31 @@ TEST_F(MenuFrame, EveryPageFitsOrScrollsInItsPanelAtEachTextSizeAt720pAnd1080p) 
             }
             // The letters are rasterised at the size, not scaled up: 20 px at 720p and 100 %.
             EXPECT_NEAR(bodyFont, size.second / 36.0f * textSize / 100.0f, 0.5f);
+
+            // In play: the hint lines, the frame-time overlay and a caption at the same size, each
+            // whole on the screen.
+            SCOPED_TRACE(testing::Message() << size.second << "p, text " << textSize << "%, play");
+            OpenMenu closed;
+            closed.status.frozen = false;
+            closed.input.options.access.textSize = textSize;
+            Screen screen(size.first, size.second);
+            // The first start's notice above the hints, as the game shows them.
+            const std::string hint = "Quality set to Low for this machine (Full ran at 0.5 frames "
+                                     "a second). Options > Graphics to change.\n" +
+                                     hintText(closed.input.options.keys);
+            renderer.draw(closed.menu, hint, 1.0f, size.first, size.second, &times,
+                          {"[Mother snoring, behind left]"});
+            EXPECT_NEAR(ImGui::GetFontSize(), bodyFont, 0.5f);
+            for (const char* name : {"##hints", "##frameTimes"}) {
+                const ImGuiWindow* window = ImGui::FindWindowByName(name);
+                ASSERT_NE(window, nullptr) << name;
+                EXPECT_GE(window->Pos.x, 0.0f) << name;
+                EXPECT_GE(window->Pos.y, 0.0f) << name;
+                EXPECT_LE(window->Pos.x + window->Size.x, static_cast<float>(size.first)) << name;
+                EXPECT_LE(window->Pos.y + window->Size.y, static_cast<float>(size.second)) << name;
+                EXPECT_LE(window->ScrollMax.x, 1.0f) << name;
+                EXPECT_EQ(window->ScrollMax.y, 0.0f) << name;
+            }
         }
     }
     renderer.shutDown();

@@ -164,9 +164,12 @@ void drawControlsTable(const KeyBindings& keys, bool escapeOpensMenu, float maxH
     ImGui::EndTable();
 }
 // In the top right-hand corner below the hint line, over the game and the menu alike, never
-// taking the mouse.
-void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top, float em) {
-    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, top), ImGuiCond_Always,
+// taking the mouse. Where large text leaves no room below the hints, it moves up over them rather
+// than off the screen; `height` is its height as last drawn.
+void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top, float em,
+                    float& height) {
+    const float fits = std::max(em * 0.5f, screen.y - height - em * 0.5f);
+    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, std::min(top, fits)), ImGuiCond_Always,
                             ImVec2(1.0f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.75f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(em * 0.6f, em * 0.4f));
@@ -199,6 +202,7 @@ void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top
         }
         ImGui::EndTable();
     }
+    height = ImGui::GetWindowSize().y;
     ImGui::End();
     ImGui::PopStyleVar();
 }
@@ -460,7 +464,8 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
         ImGui::PopStyleVar();
     }
     if (frameTimes != nullptr) {
-        drawFrameTimes(*frameTimes, screen, std::max(em * 3.2f, hintBottom + em * 0.4f), em);
+        drawFrameTimes(*frameTimes, screen, std::max(em * 3.2f, hintBottom + em * 0.4f), em,
+                       frameTimesHeight_);
     }
     if (!open && !captions.empty()) {
         drawCaptions(captions, static_cast<ImFont*>(captionFont_), screen,

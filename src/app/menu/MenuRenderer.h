@@ -52,9 +52,10 @@ private:
     std::vector<unsigned char> fontData_; // owned here, the atlas only reads it
     int fontPixels_ = 0;
     int captionPixels_ = 0;
-    int shown_ = -1;              // the page (or the hint line) drawn last frame; -1: nothing
-    int lastFocus_ = -1;          // the row last scrolled to
-    int lastControlsScroll_ = 0;  // the controls table's row last scrolled to
-    void* titleFont_ = nullptr;   // ImFont*
-    void* captionFont_ = nullptr; // ImFont*
+    int shown_ = -1;                // the page (or the hint line) drawn last frame; -1: nothing
+    int lastFocus_ = -1;            // the row last scrolled to
+    int lastControlsScroll_ = 0;    // the controls table's row last scrolled to
+    void* titleFont_ = nullptr;     // ImFont*
+    void* captionFont_ = nullptr;   // ImFont*
+    float frameTimesHeight_ = 0.0f; // the frame-time overlay as last drawn
 };
