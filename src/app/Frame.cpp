@@ -301,7 +301,8 @@ void Game::drawScene(Level& level, PassTimer* passTimer) {
     passTime.stop();
     BloomTargets::unbind();
     s.bloomFinal.use();
-    s.bloomFinal.setFloat("hurtFlash", level.run.lifeFeedback.flash);
+    s.bloomFinal.setFloat("hurtFlash",
+                          level.run.lifeFeedback.flash * flashShare(input.options.access.flash));
     level.bloom.blurAndComposite(s.blur, s.bloomFinal, passTimer);
     BloomTargets::unbind();
     glFlush();

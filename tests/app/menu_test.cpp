@@ -433,6 +433,63 @@ TEST_F(MenuTest, ResetPutsBackOnlyItsOwnSection) {
     EXPECT_FALSE(settings.shadow); // a graphics choice
 }
 
+TEST_F(MenuTest, TheAccessibilityPageTurnsEachChoiceAndResetsOnlyItsOwn) {
+    input.options.mouseSensitivity = 2.0f;
+    tap(GLFW_KEY_2);
+    pick("Options");
+    pick("Accessibility");
+    ASSERT_EQ(menu.page(), MenuPage::Accessibility);
+    EXPECT_STREQ(menu.title(), "Accessibility");
+    std::vector<std::string> labels;
+    for (const MenuItem& item : menu.items()) {
+        labels.push_back(item.label);
+    }
+    const std::vector<std::string> expected = {"Captions",  "Caption backing",     "Text size",
+                                               "Hit flash", "Reset accessibility", "Back"};
+    EXPECT_EQ(labels, expected);
+    const AccessibilityOptions& o = input.options.access;
+
+    pick("Captions");
+    EXPECT_TRUE(o.captions);
+    EXPECT_EQ(menu.items()[0].value, "On");
+    focusOn("Caption backing");
+    tap(GLFW_KEY_LEFT);
+    EXPECT_FLOAT_EQ(o.captionBacking, 0.7f);
+    for (int i = 0; i < 30; ++i) {
+        tap(GLFW_KEY_RIGHT);
+    }
+    EXPECT_FLOAT_EQ(o.captionBacking, 1.0f); // kept in its range
+    focusOn("Text size");
+    const int sizesRight[] = {125, 150, 175, 200, 100};
+    for (int size : sizesRight) {
+        tap(GLFW_KEY_RIGHT);
+        EXPECT_EQ(o.textSize, size);
+    }
+    tap(GLFW_KEY_LEFT);
+    EXPECT_EQ(o.textSize, 200);
+    EXPECT_EQ(menu.items()[2].value, "200%");
+    focusOn("Hit flash");
+    tap(GLFW_KEY_ENTER);
+    EXPECT_EQ(o.flash, FlashLevel::Soft);
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_EQ(o.flash, FlashLevel::Off);
+    EXPECT_EQ(menu.items()[3].value, "Off");
+    tap(GLFW_KEY_RIGHT);
+    EXPECT_EQ(o.flash, FlashLevel::Full);
+    tap(GLFW_KEY_LEFT);
+    EXPECT_EQ(o.flash, FlashLevel::Off);
+
+    pick("Reset accessibility");
+    EXPECT_FALSE(o.captions);
+    EXPECT_EQ(o.textSize, 100);
+    EXPECT_EQ(o.flash, FlashLevel::Full);
+    EXPECT_EQ(o.captionBacking, AccessibilityOptions{}.captionBacking);
+    EXPECT_EQ(input.options.mouseSensitivity, 2.0f); // another section's choice
+    EXPECT_EQ(host.saves, 0);
+    tap(GLFW_KEY_BACKSPACE); // leaving the page saves its changes
+    EXPECT_EQ(host.saves, 1);
+}
+
 TEST_F(MenuTest, NothingIsSavedUntilAnOptionChanges) {
     tap(GLFW_KEY_2);
     pick("Options");

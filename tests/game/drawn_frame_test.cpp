@@ -1,4 +1,5 @@
 // The real frame, drawn: every pass on the real level in a small window.
+#include "app/options/AccessibilityOptions.h"
 #include "physics/GameStatus.h"
 #include "physics/camera/Camera.h"
 #include "physics/player/Player.h"
@@ -11,6 +12,7 @@
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -267,6 +269,40 @@ TEST_F(DrawnFrame, AHitsFlashAndTrailShowInTwoDrawnFramesAtEveryFrameRate) {
         EXPECT_GT(trail.red, trail.pixels * 9 / 10);
         EXPECT_GT(kept.luma, trail.luma + 40.0);
     }
+}
+
+TEST_F(DrawnFrame, TheHitFlashFollowsThePlayersChoiceAndTheLifeBarShowsAHitWithoutIt) {
+    const auto redness = [](const std::vector<unsigned char>& rgb, int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 3;
+        return static_cast<int>(rgb[i]) - static_cast<int>(rgb[i + 1]);
+    };
+    // Clearly red pixels: the life bar's trail (the flash only tints the dark mine a dull red).
+    const auto clearRed = [](const std::vector<unsigned char>& rgb) {
+        size_t count = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            count += rgb[i] > 150 && rgb[i + 1] < 50 && rgb[i + 2] < 50 ? 1 : 0;
+        }
+        return count;
+    };
+    std::map<FlashLevel, int> flashed; // how much redder the corner turned
+    for (FlashLevel level : {FlashLevel::Full, FlashLevel::Soft, FlashLevel::Off}) {
+        SCOPED_TRACE(flashName(level));
+        GameHarness h(kWidth, kHeight);
+        h.game->input.options.access.flash = level;
+        settleAndPause(h);
+        h.tap(GLFW_KEY_2);
+        h.frame(true);
+        const std::vector<unsigned char> before = readWindow();
+        h.status().life = 40;
+        h.frame(true);
+        const std::vector<unsigned char> hit = readWindow();
+        flashed[level] = redness(hit, 2, 2) - redness(before, 2, 2);
+        // Whatever the flash, the bar shows the life just lost.
+        EXPECT_GT(clearRed(hit), clearRed(before) + 50);
+    }
+    EXPECT_GT(flashed[FlashLevel::Full], 60);
+    EXPECT_NEAR(flashed[FlashLevel::Soft], flashed[FlashLevel::Full] / 3.0, 12.0);
+    EXPECT_LE(std::abs(flashed[FlashLevel::Off]), 2);
 }
 
 } // namespace

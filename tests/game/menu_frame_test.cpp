@@ -6,6 +6,7 @@
 #include "app/menu/GameMenu.h"
 #include "app/menu/MenuRenderer.h"
 #include "app/options/Settings.h"
+#include "app/rules/FirstHints.h"
 #include "physics/GameStatus.h"
 #include "render/PassTimer.h"
 #include "support/FramePixels.h"
@@ -18,8 +19,10 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -269,6 +272,198 @@ TEST_F(MenuFrame, EveryPageStaysInsideItsPanelClearOfTheLifeBarAt720pAndBelow) {
             EXPECT_EQ(covered, 0u) << (page == 3 ? "controls" : "keys");
         }
     }
+    renderer.shutDown();
+}
+
+// Every page of the menu, each reached by the rows a player chooses from the first page.
+struct PagePath {
+    MenuPage page;
+    std::vector<int> rows;
+};
+const PagePath kEveryPage[] = {
+    {MenuPage::Pause, {}},
+    {MenuPage::ConfirmQuit, {4}},
+    {MenuPage::Controls, {3}},
+    {MenuPage::Options, {2}},
+    {MenuPage::SoundOptions, {2, 0}},
+    {MenuPage::ControlOptions, {2, 1}},
+    {MenuPage::KeyOptions, {2, 2}},
+    {MenuPage::DisplayOptions, {2, 3}},
+    {MenuPage::GraphicsOptions, {2, 4}},
+    {MenuPage::Accessibility, {2, 5}},
+};
+
+// Light letters (the caption's white) in the screen's bottom third: the rows from the top of the
+// tallest glyph to the bottom of the lowest.
+int captionLetterRows(const Pixels& p) {
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < p.height / 3; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const unsigned char* c = &p.rgb[(size_t(y) * p.width + x) * 3];
+            if (c[0] > 200 && c[1] > 200 && c[2] > 200) {
+                bottom = bottom < 0 ? y : bottom;
+                top = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : top - bottom + 1;
+}
+
+TEST_F(MenuFrame, EveryPageFitsOrScrollsInItsPanelAtEachTextSizeAt720pAnd1080p) {
+    FrameTimeWindow frames;
+    for (uint64_t i = 0; i < 240; ++i) {
+        frames.addFrame(i, i % 10 == 9 ? 40.0 : 16.0);
+    }
+    const FrameTimeTable times = frameTimeTable(frames.summary(), frames.passes());
+    std::ostringstream out;
+    MenuRenderer renderer;
+    renderer.init(nullptr, out);
+    for (const auto& size : {std::make_pair(1280, 720), std::make_pair(1920, 1080)}) {
+        for (int textSize : {100, 200}) {
+            float bodyFont = 0.0f;
+            for (const PagePath& path : kEveryPage) {
+                SCOPED_TRACE(testing::Message() << size.second << "p, text " << textSize
+                                                << "%, page " << static_cast<int>(path.page));
+                OpenMenu open;
+                open.input.options.access.textSize = textSize;
+                for (int row : path.rows) {
+                    open.menu.choose(row);
+                }
+                ASSERT_EQ(open.menu.page(), path.page);
+                Screen screen(size.first, size.second);
+                renderer.draw(open.menu, "", 0.0f, size.first, size.second);
+                ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+                bodyFont = ImGui::GetFontSize();
+
+                const ImGuiWindow* panel = ImGui::FindWindowByName("##menu");
+                ASSERT_NE(panel, nullptr);
+                // On the screen whole.
+                EXPECT_GE(panel->Pos.x, 0.0f);
+                EXPECT_GE(panel->Pos.y, 0.0f);
+                EXPECT_LE(panel->Pos.x + panel->Size.x, static_cast<float>(size.first));
+                EXPECT_LE(panel->Pos.y + panel->Size.y, static_cast<float>(size.second));
+                // Nothing runs off to the side (but for a pixel of the table's rounding); what is
+                // taller than the panel scrolls, with a scroll bar to show it.
+                EXPECT_LE(panel->ScrollMax.x, 1.0f);
+                if (panel->ScrollMax.y > 0.0f) {
+                    EXPECT_TRUE(panel->ScrollbarY);
+                }
+                // Each row's label ends before its value's column begins, and the value fits the
+                // rest of the row.
+                const float row = panel->ContentRegionRect.GetWidth();
+                for (const MenuItem& item : open.menu.items()) {
+                    const float label = ImGui::CalcTextSize(item.label.c_str()).x;
+                    if (item.kind == ItemKind::Button && item.value.empty()) {
+                        EXPECT_LE(label, row) << item.label;
+                        continue;
+                    }
+                    EXPECT_LT(label, row * 0.58f) << item.label;
+                    const std::string shown =
+                        item.kind == ItemKind::Choice ? "<  " + item.value + "  >" : item.value;
+                    EXPECT_LE(ImGui::CalcTextSize(shown.c_str()).x, row * 0.42f) << item.value;
+                }
+            }
+            // The letters are rasterised at the size, not scaled up: 20 px at 720p and 100 %.
+            EXPECT_NEAR(bodyFont, size.second / 36.0f * textSize / 100.0f, 0.5f);
+
+            // In play: the hint lines, the frame-time overlay and a caption at the same size, each
+            // whole on the screen.
+            SCOPED_TRACE(testing::Message() << size.second << "p, text " << textSize << "%, play");
+            OpenMenu closed;
+            closed.status.frozen = false;
+            closed.input.options.access.textSize = textSize;
+            Screen screen(size.first, size.second);
+            // The first start's notice above the hints, as the game shows them.
+            const std::string hint = "Quality set to Low for this machine (Full ran at 0.5 frames "
+                                     "a second). Options > Graphics to change.\n" +
+                                     hintText(closed.input.options.keys);
+            renderer.draw(closed.menu, hint, 1.0f, size.first, size.second, &times,
+                          {"[Mother snoring, behind left]"});
+            EXPECT_NEAR(ImGui::GetFontSize(), bodyFont, 0.5f);
+            for (const char* name : {"##hints", "##frameTimes"}) {
+                const ImGuiWindow* window = ImGui::FindWindowByName(name);
+                ASSERT_NE(window, nullptr) << name;
+                EXPECT_GE(window->Pos.x, 0.0f) << name;
+                EXPECT_GE(window->Pos.y, 0.0f) << name;
+                EXPECT_LE(window->Pos.x + window->Size.x, static_cast<float>(size.first)) << name;
+                EXPECT_LE(window->Pos.y + window->Size.y, static_cast<float>(size.second)) << name;
+                EXPECT_LE(window->ScrollMax.x, 1.0f) << name;
+                EXPECT_EQ(window->ScrollMax.y, 0.0f) << name;
+            }
+        }
+    }
+    renderer.shutDown();
+}
+
+TEST_F(MenuFrame, CaptionsAreAtLeast46PixelsAt1080pAndScaleWithTheWindowAndTextSize) {
+    std::ostringstream out;
+    MenuRenderer renderer;
+    renderer.init(nullptr, out);
+    std::map<std::pair<int, int>, int> letters; // by screen height and text size
+    for (const auto& size : {std::make_pair(1280, 720), std::make_pair(1920, 1080)}) {
+        for (int textSize : {100, 200}) {
+            SCOPED_TRACE(testing::Message() << size.second << "p, text " << textSize << "%");
+            OpenMenu closed;
+            closed.status.frozen = false;
+            closed.input.options.access.textSize = textSize;
+            Screen screen(size.first, size.second);
+            renderer.draw(closed.menu, "", 0.0f, size.first, size.second, nullptr,
+                          {"[Game-over jingle]"});
+            const Pixels p = screen.read();
+            letters[{size.second, textSize}] = captionLetterRows(p);
+            // Clear of the life bar, which hangs in the bottom twelfth.
+            size_t covered = 0;
+            for (size_t i = 0; i < size_t(p.width) * (p.height / 12) * 3; ++i) {
+                covered += p.rgb[i] != 51 ? 1 : 0;
+            }
+            EXPECT_EQ(covered, 0u);
+            // Bottom centre: the line's middle column holds its letters.
+            bool middle = false;
+            for (int y = 0; y < p.height / 3 && !middle; ++y) {
+                for (int x = p.width / 2 - p.width / 20; x < p.width / 2 + p.width / 20; ++x) {
+                    const unsigned char* c = &p.rgb[(size_t(y) * p.width + x) * 3];
+                    middle = middle || (c[0] > 200 && c[1] > 200 && c[2] > 200);
+                }
+            }
+            EXPECT_TRUE(middle);
+        }
+    }
+    // The brackets reach from the font's ascent to below its baseline: at 46 px they span more
+    // than 40 rows.
+    const int at1080 = letters[{1080, 100}];
+    const int at720 = letters[{720, 100}];
+    EXPECT_GE(at1080, 40);
+    EXPECT_NEAR(at720, at1080 * 2 / 3, 2);
+    EXPECT_NEAR(letters[std::make_pair(1080, 200)], at1080 * 2, 3);
+    EXPECT_NEAR(letters[std::make_pair(720, 200)], at720 * 2, 3);
+    renderer.shutDown();
+}
+
+TEST_F(MenuFrame, TheCaptionsBackingIsAsDarkAsThePlayerChose) {
+    std::ostringstream out;
+    MenuRenderer renderer;
+    renderer.init(nullptr, out);
+    std::vector<int> behind; // the backing's red over the mid-grey screen, per opacity
+    for (float backing : {0.0f, 0.5f, 1.0f}) {
+        OpenMenu closed;
+        closed.status.frozen = false;
+        closed.input.options.access.captions = true;
+        closed.input.options.access.captionBacking = backing;
+        Screen screen(1280, 720);
+        renderer.draw(closed.menu, "", 0.0f, 1280, 720, nullptr, {"[Hit]"});
+        const Pixels p = screen.read();
+        // The darkest pixel under the line is the band's (the letters' edges only lighten it).
+        int darkest = 255;
+        for (size_t i = 0; i < size_t(p.width) * (p.height / 3) * 3; i += 3) {
+            darkest = std::min(darkest, static_cast<int>(p.rgb[i]));
+        }
+        behind.push_back(darkest);
+    }
+    EXPECT_EQ(behind[0], 51); // the screen's own grey
+    EXPECT_NEAR(behind[1], 25, 2);
+    EXPECT_EQ(behind[2], 0);
     renderer.shutDown();
 }
 

@@ -9,6 +9,7 @@
 #include "ReadmeViews.h"
 #include "app/menu/GameMenu.h"
 #include "app/menu/MenuRenderer.h"
+#include "app/options/AccessibilityOptions.h"
 
 #include "physics/Physx.h"
 #include "physics/camera/Camera.h"
@@ -105,6 +106,82 @@ public:
         menu.update();
         game->input.menu = nullptr;
         renderer.shutDown();
+    }
+
+    // The Accessibility page at 100 % and 200 % text, then in play with captions on: the mother's
+    // snore from the plateau's entrance, and a hit with its caption, the life bar's trail and the
+    // hazard markers shown, the HUD the colour-vision sheets check.
+    bool shootAccessibility(const std::vector<View>& toMother) {
+        MenuRenderer renderer;
+        renderer.init(nullptr, std::cout);
+        GameMenu menu(game->input, game->settings, host_);
+        game->input.menu = &menu;
+        AccessibilityOptions& access = game->input.options.access;
+        access.captions = true;
+        auto withText = [&] {
+            renderer.draw(menu, "", 0.0f, kWidth, kHeight, nullptr, level->run.captions.lines());
+        };
+        tap(GLFW_KEY_2);
+        tap(GLFW_KEY_DOWN);
+        tap(GLFW_KEY_DOWN);
+        tap(GLFW_KEY_ENTER); // Options
+        for (int i = 0; i < 5; ++i) {
+            tap(GLFW_KEY_DOWN);
+        }
+        tap(GLFW_KEY_ENTER); // Accessibility
+        shoot("access-menu", withText);
+        access.textSize = 200;
+        shoot("access-menu-200", withText);
+        access.textSize = 100;
+        tap(GLFW_KEY_BACKSPACE);
+        tap(GLFW_KEY_BACKSPACE);
+        tap(GLFW_KEY_2);
+        menu.update();
+
+        bool ok = walkIntoTheHallsHazard();
+        if (ok) {
+            tap(GLFW_KEY_1); // the markers
+            frames(20);
+            shoot("access-hit", withText);
+        }
+        restart();
+        for (const View& view : toMother) {
+            if (!walkRoute(view.walk)) {
+                std::cerr << "the cub did not reach the " << view.name << " view\n";
+                ok = false;
+                break;
+            }
+            if (std::string(view.name) == "plateau") {
+                // Looking past her to the left: she snores ahead on the left.
+                standAndLook(*this, View{"", {}, {-8.0f, 32.0f}, view.lookDown});
+                shoot("access-snore", withText);
+                break;
+            }
+        }
+        game->input.menu = nullptr;
+        renderer.shutDown();
+        return ok;
+    }
+
+    // From a fresh start into the hidden hazard at the hall's east end; false when the cub did
+    // not reach it. Stops three frames after the hit.
+    bool walkIntoTheHallsHazard() {
+        restart();
+        const int lifeBefore = status().life;
+        const glm::vec2 hazard0(-2.077f, -13.686f);
+        bool ok = walkRoute({{-4.0f, -15.0f}});
+        keyEvent(GLFW_KEY_W, GLFW_PRESS);
+        for (int f = 0; f < 300 && status().life == lifeBefore; ++f) {
+            faceTowards(hazard0);
+            frames(1);
+        }
+        keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+        if (status().life == lifeBefore) {
+            std::cerr << "the cub did not reach the hazard\n";
+            return false;
+        }
+        frames(3);
+        return ok;
     }
 
     bool failed() const { return failed_; }
@@ -270,6 +347,9 @@ int main(int argc, char** argv) {
     if (quality) {
         return shootQualities(tour, routes) && !tour.failed() ? 0 : 1;
     }
+    if (argc > 2 && std::string(argv[2]) == "access") {
+        return tour.shootAccessibility(viewsToMother(mother)) && !tour.failed() ? 0 : 1;
+    }
     tour.frames(30);
     tour.shoot("spawn");
     tour.shootMenus();
@@ -289,21 +369,9 @@ int main(int argc, char** argv) {
         ok = tourViews(tour, {view}) && ok;
     }
     // Into the hidden hazard at the hall's east end: the moment of the hit.
-    tour.restart();
-    const int lifeBefore = tour.status().life;
-    const glm::vec2 hazard0(-2.077f, -13.686f);
-    ok = tour.walkRoute({{-4.0f, -15.0f}}) && ok;
-    tour.keyEvent(GLFW_KEY_W, GLFW_PRESS);
-    for (int f = 0; f < 300 && tour.status().life == lifeBefore; ++f) {
-        tour.faceTowards(hazard0);
-        tour.frames(1);
-    }
-    tour.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
-    if (tour.status().life < lifeBefore) {
-        tour.frames(3);
+    if (tour.walkIntoTheHallsHazard()) {
         tour.shoot("hit");
     } else {
-        std::cerr << "the cub did not reach the hazard\n";
         ok = false;
     }
     // Off the branch's open edge.

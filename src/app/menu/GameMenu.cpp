@@ -2,6 +2,7 @@
 
 #include "app/input/InputState.h"
 #include "app/input/KeyNames.h"
+#include "app/menu/AccessibilityPage.h"
 #include "app/options/Settings.h"
 #include "physics/GameStatus.h"
 
@@ -47,6 +48,7 @@ enum Id {
     kQuality,
     kSwap,
     kKeepKey,
+    kAccessibility,
     kFirstAction = 100, // + the action's index: its key row
 };
 
@@ -178,6 +180,10 @@ bool GameMenu::escapeOpensMenu() const {
     return input_.options.escapeOpensMenu;
 }
 
+const AccessibilityOptions& GameMenu::accessibility() const {
+    return input_.options.access;
+}
+
 bool GameMenu::isOpen() const {
     const GameStatus* status = input_.status;
     return status != nullptr && status->outcome == Outcome::Playing && status->frozen;
@@ -203,6 +209,8 @@ const char* GameMenu::title() const {
         return "Display";
     case MenuPage::GraphicsOptions:
         return "Graphics";
+    case MenuPage::Accessibility:
+        return "Accessibility";
     }
     return "";
 }
@@ -224,7 +232,8 @@ std::vector<MenuItem> GameMenu::items() const {
     case MenuPage::Options:
         items = {button(kSound, "Sound"),       button(kControlOptions, "Mouse, pad and hints"),
                  button(kKeys, "Keys"),         button(kDisplay, "Display"),
-                 button(kGraphics, "Graphics"), button(kBack, "Back")};
+                 button(kGraphics, "Graphics"), button(kAccessibility, "Accessibility"),
+                 button(kBack, "Back")};
         break;
     case MenuPage::SoundOptions:
         items = {
@@ -284,6 +293,11 @@ std::vector<MenuItem> GameMenu::items() const {
                  toggle(kShadows, "Shadows", settings_.shadow),
                  toggle(kNormalMap, "Normal mapping", settings_.normalMap),
                  button(kReset, "Reset graphics"), button(kBack, "Back")};
+        break;
+    case MenuPage::Accessibility:
+        items = accessibilityItems(o.access);
+        items.push_back(button(kReset, "Reset accessibility"));
+        items.push_back(button(kBack, "Back"));
         break;
     }
     return items;
@@ -414,7 +428,9 @@ void GameMenu::setSlider(int index, float value) {
         settings_.brightness = glm::vec3(v);
         break;
     default:
-        return;
+        if (!slideAccessibility(all[index].id, v, o.access)) {
+            return;
+        }
     }
     changed();
 }
@@ -462,6 +478,8 @@ void GameMenu::act(int id, int direction) {
         return open(MenuPage::DisplayOptions);
     case kGraphics:
         return open(MenuPage::GraphicsOptions);
+    case kAccessibility:
+        return open(MenuPage::Accessibility);
     case kReset:
         return resetSection();
     case kMaster:
@@ -546,7 +564,9 @@ void GameMenu::act(int id, int direction) {
         swapAsked_ = false;
         return;
     default:
-        if (id == kFirstAction + static_cast<int>(KeyAction::Quit)) {
+        if (actOnAccessibility(id, direction, o.access)) {
+            changed();
+        } else if (id == kFirstAction + static_cast<int>(KeyAction::Quit)) {
             message_ = o.escapeOpensMenu ? "Escape always opens and closes this menu."
                                          : "Escape always quits the game.";
         } else if (id >= kFirstAction && id < kFirstAction + kKeyActionCount && !step) {
@@ -598,6 +618,9 @@ void GameMenu::resetSection() {
         settings_.quality = kDefaultSettings.quality;
         settings_.shadow = kDefaultSettings.shadow;
         settings_.normalMap = kDefaultSettings.normalMap;
+        break;
+    case MenuPage::Accessibility:
+        o.access = AccessibilityOptions{};
         break;
     default:
         return;

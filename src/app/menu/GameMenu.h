@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+struct AccessibilityOptions;
 struct InputState;
 struct Settings;
 
@@ -39,6 +40,7 @@ enum class MenuPage {
     KeyOptions,
     DisplayOptions,
     GraphicsOptions,
+    Accessibility,
 };
 
 enum class ItemKind { Button, Toggle, Slider, Choice, Key };
@@ -76,6 +78,7 @@ public:
     int controlsScroll() const { return controlsScroll_; }
     const KeyBindings& keys() const;
     bool escapeOpensMenu() const;
+    const AccessibilityOptions& accessibility() const;
 
     // A key event as the game's rules know it (after the game's own handling of it).
     void handleKey(int key, int action);

@@ -131,8 +131,10 @@ void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime,
         hint = hintOpacity > 0.0f ? notice_ + "\n" + hint : notice_;
         hintOpacity = 1.0f;
     }
+    const std::vector<std::string> captions =
+        options.access.captions ? level_.run.captions.lines() : std::vector<std::string>{};
     renderer_.draw(menu_, hint, hintOpacity, width, height,
-                   frameTimes != nullptr ? &table : nullptr);
+                   frameTimes != nullptr ? &table : nullptr, captions);
 }
 
 void MenuLayer::qualityChosen(const std::string& notice) {

@@ -3,6 +3,7 @@
 #include "app/demo/FrameTimeWindow.h"
 #include "app/input/KeyBindings.h"
 #include "app/menu/GameMenu.h"
+#include "app/options/AccessibilityOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@ ImVec4 rgb(int r, int g, int b, float a = 1.0f) {
 }
 
 constexpr float kPanelHeightShare = 0.84f; // of the screen, centred
+constexpr double kDejaVuLineEm = 1.164;    // ascent to descent over the em square
 
 const ImVec4 kAmber = rgb(240, 176, 88);
 const ImVec4 kDimText = rgb(176, 150, 120);
@@ -162,9 +164,12 @@ void drawControlsTable(const KeyBindings& keys, bool escapeOpensMenu, float maxH
     ImGui::EndTable();
 }
 // In the top right-hand corner below the hint line, over the game and the menu alike, never
-// taking the mouse.
-void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top, float em) {
-    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, top), ImGuiCond_Always,
+// taking the mouse. Where large text leaves no room below the hints, it moves up over them rather
+// than off the screen; `height` is its height as last drawn.
+void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top, float em,
+                    float& height) {
+    const float fits = std::max(em * 0.5f, screen.y - height - em * 0.5f);
+    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, std::min(top, fits)), ImGuiCond_Always,
                             ImVec2(1.0f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.75f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(em * 0.6f, em * 0.4f));
@@ -197,8 +202,31 @@ void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top
         }
         ImGui::EndTable();
     }
+    height = ImGui::GetWindowSize().y;
     ImGui::End();
     ImGui::PopStyleVar();
+}
+
+// Bottom centre, newest line lowest, each on its own dark band. Drawn straight into the
+// foreground list, so a caption shows whole in the frame it starts.
+void drawCaptions(const std::vector<std::string>& lines, ImFont* font, const ImVec2& screen,
+                  float backing) {
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    const float size = font->FontSize;
+    const float padX = size * 0.4f;
+    const float padY = size * 0.12f;
+    const float gap = size * 0.15f;
+    const ImU32 band = IM_COL32(0, 0, 0, static_cast<int>(std::lround(backing * 255.0f)));
+    // Above the life bar, which hangs in the bottom twelfth of the view.
+    float bottom = screen.y * 0.9f;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        const ImVec2 text = font->CalcTextSizeA(size, screen.x, 0.0f, line->c_str());
+        const ImVec2 at(std::round((screen.x - text.x) * 0.5f), std::round(bottom - padY - text.y));
+        list->AddRectFilled(ImVec2(at.x - padX, at.y - padY),
+                            ImVec2(at.x + text.x + padX, at.y + text.y + padY), band, size * 0.15f);
+        list->AddText(font, size, at, IM_COL32(255, 255, 255, 255), line->c_str());
+        bottom = at.y - padY - gap;
+    }
 }
 } // namespace
 
@@ -235,6 +263,7 @@ void MenuRenderer::shutDown() {
     ImGui::DestroyContext();
     ready_ = false;
     fontPixels_ = 0;
+    captionPixels_ = 0;
 }
 
 void menuMouseButton(int button, int action, int mods) {
@@ -245,13 +274,20 @@ void menuMouseButton(int button, int action, int mods) {
     }
 }
 
-bool MenuRenderer::fitFont(int height) {
-    // About 36 lines of text fill the window's height: 20 px at 720p, 30 px at 1080p.
-    const int pixels = std::clamp(static_cast<int>(std::lround(height / 36.0)), 13, 64);
-    if (pixels == fontPixels_) {
+bool MenuRenderer::fitFont(int height, int textSize) {
+    // About 36 lines of text fill the window's height: 20 px at 720p, 30 px at 1080p, times the
+    // player's text size. The letters are rasterised at that size, not scaled up blurred.
+    const double share = std::clamp(textSize, 100, 200) / 100.0;
+    const int pixels = std::clamp(static_cast<int>(std::lround(height / 36.0 * share)), 13, 128);
+    // Captions: a 46 px font at 1080p, the size the guidelines ask for, in proportion on other
+    // screens. The library sizes a font by its whole line, which for DejaVu Sans is 1.164 em.
+    const int captionPixels = std::clamp(
+        static_cast<int>(std::lround(height * 46.0 / 1080.0 * kDejaVuLineEm * share)), 16, 240);
+    if (pixels == fontPixels_ && captionPixels == captionPixels_) {
         return false;
     }
     fontPixels_ = pixels;
+    captionPixels_ = captionPixels;
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
     if (fontData_.empty()) {
@@ -259,6 +295,8 @@ bool MenuRenderer::fitFont(int height) {
         config.SizePixels = static_cast<float>(pixels);
         io.Fonts->AddFontDefault(&config);
         titleFont_ = io.Fonts->AddFontDefault(&config);
+        config.SizePixels = static_cast<float>(captionPixels);
+        captionFont_ = io.Fonts->AddFontDefault(&config);
     } else {
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;
@@ -269,6 +307,8 @@ bool MenuRenderer::fitFont(int height) {
         io.Fonts->AddFontFromMemoryTTF(data, size, static_cast<float>(pixels), &config);
         titleFont_ =
             io.Fonts->AddFontFromMemoryTTF(data, size, std::round(pixels * 1.45f), &config);
+        captionFont_ =
+            io.Fonts->AddFontFromMemoryTTF(data, size, static_cast<float>(captionPixels), &config);
     }
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -277,32 +317,37 @@ bool MenuRenderer::fitFont(int height) {
 }
 
 void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpacity, int width,
-                        int height, const FrameTimeTable* frameTimes) {
+                        int height, const FrameTimeTable* frameTimes,
+                        const std::vector<std::string>& captions) {
     const bool open = menu.isOpen();
     if (!ready_ || width <= 0 || height <= 0 ||
-        (!open && hintOpacity <= 0.0f && frameTimes == nullptr)) {
+        (!open && hintOpacity <= 0.0f && frameTimes == nullptr && captions.empty())) {
         shown_ = -1;
         return;
     }
-    const bool refitted = fitFont(height);
+    const bool refitted = fitFont(height, menu.accessibility().textSize);
     // A panel that fits its contents is measured in the first frame it appears and shown from the
-    // next: lay a new page (or one in a new font size) out once unseen, so the frame that shows it
-    // is complete.
+    // next, and a page that turns out taller than the panel narrows its rows for the scroll bar
+    // only in the frame after that: lay a new page (or one in a new font size) out twice unseen,
+    // so the frame that shows it is complete and nothing runs under the scroll bar.
     const int shown = open ? static_cast<int>(menu.page()) : hintOpacity > 0.0f ? 1000 : 1001;
     if (shown != shown_ || refitted) {
         shown_ = shown;
         lastFocus_ = -1;
         lastControlsScroll_ = -1;
-        layOut(menu, hint, hintOpacity, width, height, frameTimes, false);
-        ImGui::EndFrame();
+        for (int pass = 0; pass < 2; ++pass) {
+            layOut(menu, hint, hintOpacity, width, height, frameTimes, captions, false);
+            ImGui::EndFrame();
+        }
     }
-    layOut(menu, hint, hintOpacity, width, height, frameTimes, true);
+    layOut(menu, hint, hintOpacity, width, height, frameTimes, captions, true);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpacity, int width,
-                          int height, const FrameTimeTable* frameTimes, bool interactive) {
+                          int height, const FrameTimeTable* frameTimes,
+                          const std::vector<std::string>& captions, bool interactive) {
     const bool open = menu.isOpen();
     ImGui_ImplOpenGL3_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
@@ -419,6 +464,11 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
         ImGui::PopStyleVar();
     }
     if (frameTimes != nullptr) {
-        drawFrameTimes(*frameTimes, screen, std::max(em * 3.2f, hintBottom + em * 0.4f), em);
+        drawFrameTimes(*frameTimes, screen, std::max(em * 3.2f, hintBottom + em * 0.4f), em,
+                       frameTimesHeight_);
+    }
+    if (!open && !captions.empty()) {
+        drawCaptions(captions, static_cast<ImFont*>(captionFont_), screen,
+                     menu.accessibility().captionBacking);
     }
 }

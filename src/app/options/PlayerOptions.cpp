@@ -2,6 +2,7 @@
 
 #include "app/input/InputState.h"
 #include "app/input/KeyNames.h"
+#include "app/options/OptionReading.h"
 #include "app/options/Settings.h"
 #include "app/options/SettingsFile.h"
 
@@ -20,43 +21,6 @@ void warn(std::ostream& out, const char* section, const char* key, const std::st
           const std::string& fallback) {
     out << "WARNING: [" << section << "] " << key << " = " << value << " cannot be used! Using "
         << fallback << " instead." << std::endl;
-}
-
-std::string number(float value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
-
-// A float in [low, high] when the key is there; otherwise the value stays, with a warning for a
-// value that cannot be used.
-void readRange(const INIReader& ini, const char* section, const char* key, float low, float high,
-               float& value, std::ostream& out) {
-    if (!ini.HasValue(section, key)) {
-        return;
-    }
-    const std::string text = ini.Get(section, key, "");
-    char* end = nullptr;
-    const float read = std::strtof(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(read) || read < low || read > high) {
-        warn(out, section, key, text, number(value));
-        return;
-    }
-    value = read;
-}
-
-void readBool(const INIReader& ini, const char* section, const char* key, bool& value,
-              std::ostream& out) {
-    if (!ini.HasValue(section, key)) {
-        return;
-    }
-    const bool unset = ini.GetBoolean(section, key, false);
-    const bool set = ini.GetBoolean(section, key, true);
-    if (unset != set) { // neither a true nor a false word
-        warn(out, section, key, ini.Get(section, key, ""), value ? "true" : "false");
-        return;
-    }
-    value = set;
 }
 
 // Every action's key from [keys]. An unknown or fixed key, or one that two actions would share,
@@ -126,6 +90,7 @@ void readPlayerOptions(const std::string& iniText, InputState& input, std::ostre
     readBool(ini, "controls", "escape_opens_menu", o.escapeOpensMenu, out);
 
     readKeys(ini, o.keys, out);
+    readAccessibilityOptions(ini, o.access, out);
 
     readBool(ini, "window", "vsync", input.vsync, out);
     if (ini.HasValue("window", "frame_cap")) {
@@ -147,19 +112,19 @@ std::vector<ChoiceLine> playerChoiceLines(const InputState& input, const Setting
         {"window", "fullscreen", word(input.fullscreen)},
         {"window", "vsync", word(input.vsync)},
         {"window", "frame_cap", std::to_string(o.frameCap)},
-        {"shader", "brightness", number(settings.brightness.x)},
+        {"shader", "brightness", optionNumber(settings.brightness.x)},
         {"shader", "normalMap", word(settings.normalMap)},
         {"shader", "shadow", word(settings.shadow)},
         {"graphics", "quality", qualityName(settings.quality)},
-        {"sound", "master_volume", number(input.volume)},
-        {"sound", "music_volume", number(o.musicVolume)},
-        {"sound", "effects_volume", number(o.effectsVolume)},
+        {"sound", "master_volume", optionNumber(input.volume)},
+        {"sound", "music_volume", optionNumber(o.musicVolume)},
+        {"sound", "effects_volume", optionNumber(o.effectsVolume)},
         {"sound", "mute", word(input.muted)},
-        {"controls", "mouse_sensitivity", number(o.mouseSensitivity)},
+        {"controls", "mouse_sensitivity", optionNumber(o.mouseSensitivity)},
         {"controls", "invert_mouse_y", word(o.invertMouseY)},
         {"controls", "invert_pad_y", word(o.pad.invertY)},
-        {"controls", "pad_look_speed", number(o.pad.lookRate)},
-        {"controls", "pad_dead_zone", number(o.pad.deadZoneScale)},
+        {"controls", "pad_look_speed", optionNumber(o.pad.lookRate)},
+        {"controls", "pad_dead_zone", optionNumber(o.pad.deadZoneScale)},
         {"controls", "hints", word(o.hints)},
         {"controls", "escape_opens_menu", word(o.escapeOpensMenu)},
     };
@@ -168,6 +133,7 @@ std::vector<ChoiceLine> playerChoiceLines(const InputState& input, const Setting
         lines.push_back(
             {"keys", keyActionInfo(action).fileName, keyFileName(o.keys.keyFor(action))});
     }
+    appendAccessibilityLines(o.access, lines);
     return lines;
 }
 

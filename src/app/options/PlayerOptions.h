@@ -5,6 +5,7 @@
 // mapping stay in Settings; master volume, mute and vertical sync are the InputState's own.
 #include "app/input/KeyBindings.h"
 #include "app/input/PadInput.h"
+#include "app/options/AccessibilityOptions.h"
 
 #include <iosfwd>
 #include <string>
@@ -24,6 +25,7 @@ struct PlayerOptions {
     int frameCap = 0; // frames per second at most; 0: as fast as it goes
     bool hints = true;
     bool escapeOpensMenu = false; // for players who expect Escape to pause; off, it quits
+    AccessibilityOptions access;
 };
 
 // The ranges the menu offers and the file may hold.

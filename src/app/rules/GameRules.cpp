@@ -30,6 +30,7 @@ void checkFall(GameStatus& status, const glm::vec3& playerPosition) {
 void reactToOutcome(RunState& run, GameStatus& status, const InputState& input, Camera& camera,
                     Soundtrack& sounds) {
     if (status.outcome == Outcome::Lost && !run.outcomeHandled) {
+        run.captions.heard(CaptionSound::GameOverJingle);
         if (!input.muted) {
             sounds.music.stopAll();
             sounds.lose.play(kLoseFile, false);
@@ -40,6 +41,7 @@ void reactToOutcome(RunState& run, GameStatus& status, const InputState& input, 
         run.outcomeHandled = true;
     }
     if (status.outcome == Outcome::Won && !run.outcomeHandled) {
+        run.captions.heard(CaptionSound::WinJingle);
         if (!input.muted) {
             sounds.music.stopAll();
             sounds.snore.stopAll();
@@ -54,6 +56,9 @@ void reactToOutcome(RunState& run, GameStatus& status, const InputState& input, 
 
 void updateMusicAndSnore(RunState& run, const GameStatus& status, const InputState& input,
                          const glm::vec3& p, const glm::vec3& cameraFront, Soundtrack& sounds) {
+    // She is heard from the climb on, louder as the cub nears her, from the side she lies on.
+    const SnoreMix mix = snoreMix(p, cameraFront, level::kMotherPosition);
+    run.captions.snore(!status.frozen && mix.gain > 0.0f, mix.degrees);
     if (input.muted) {
         sounds.music.stopAll();
         run.musicPlaying = false;
@@ -68,8 +73,6 @@ void updateMusicAndSnore(RunState& run, const GameStatus& status, const InputSta
         sounds.music.play(kMusicFile, true);
         run.musicPlaying = true;
     }
-    // She is heard from the climb on, louder as the cub nears her, from the side she lies on.
-    const SnoreMix mix = snoreMix(p, cameraFront, level::kMotherPosition);
     if (!status.frozen && mix.gain > 0.0f) {
         sounds.snore.setDirection(mix.degrees);
         if (!run.snoring) {
@@ -97,6 +100,10 @@ void advanceHazardTimer(RunState& run, Player& player, bool frozen, float deltaT
 void reactToLifeChange(RunState& run, const GameStatus& status, const InputState& input,
                        Soundtrack& sounds, float deltaTime) {
     const LifeChange change = run.lifeFeedback.observe(status.life, deltaTime);
+    run.captions.elapse(deltaTime);
+    if (change != LifeChange::None) {
+        run.captions.heard(change == LifeChange::Hurt ? CaptionSound::Hit : CaptionSound::Food);
+    }
     if (change == LifeChange::None || input.muted) {
         return;
     }

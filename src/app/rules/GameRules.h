@@ -1,6 +1,7 @@
 #pragma once
 // The rules the frame loop applies itself (the physics step applies the trigger rules): falling,
 // the reaction to winning or losing, music, mute and snoring, the hazard markers' five seconds.
+#include "app/rules/Captions.h"
 #include "app/rules/Cowboy.h"
 #include "app/rules/LifeFeedback.h"
 
@@ -20,6 +21,7 @@ struct RunState {
     bool snoring = false;
     Cowboy cowboy;
     LifeFeedback lifeFeedback;
+    Captions captions;        // what the sounds of the moment say, for the player who reads them
     float cowboyBlend = 1.0f; // how far the frame has got through his newest step
 
     glm::mat4 cowboyMatrix() const { return cowboy.drawMatrix(cowboyBlend); }
@@ -42,7 +44,8 @@ void updateMusicAndSnore(RunState& run, const GameStatus& status, const InputSta
                          const glm::vec3& playerPosition, const glm::vec3& cameraFront,
                          Soundtrack& sounds);
 
-// A hit flashes and sounds, food sounds softly; the life bar's trail and glow move on.
+// A hit flashes and sounds, food sounds softly; the life bar's trail and glow and the captions
+// move on.
 void reactToLifeChange(RunState& run, const GameStatus& status, const InputState& input,
                        Soundtrack& sounds, float deltaTime);
 

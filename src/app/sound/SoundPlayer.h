@@ -25,6 +25,8 @@ public:
     // Places this player's sounds around the listener: 0 degrees ahead, 90 to the right, 180
     // behind, 270 to the left. It holds for sounds started later too.
     void setDirection(float degrees);
+    // Where the player's sounds are placed, 0 ... 359 degrees; -1 while centred.
+    int direction() const { return direction_; }
     // The player's own share of every volume set on it (the options' music or effects level),
     // applied at once to what is playing.
     void setMix(float mix);
