@@ -1,5 +1,6 @@
 #include "app/input/InputHandling.h"
 
+#include "app/input/HoldToWalk.h"
 #include "app/input/InputState.h"
 #include "app/input/PadInput.h"
 #include "physics/GameStatus.h"
@@ -69,6 +70,7 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
         }
     }
 
+    holdToWalkKey(input, key, action);
     if (keys.isPressed(GLFW_KEY_1) && playing(input) && input.player != nullptr) {
         input.player->showHazards = true;
     }

@@ -2,6 +2,7 @@
 
 #include "app/input/InputState.h"
 #include "app/input/KeyNames.h"
+#include "app/menu/AssistPage.h"
 #include "app/options/Settings.h"
 #include "physics/GameStatus.h"
 
@@ -47,6 +48,7 @@ enum Id {
     kQuality,
     kSwap,
     kKeepKey,
+    kAssist,
     kFirstAction = 100, // + the action's index: its key row
 };
 
@@ -203,6 +205,8 @@ const char* GameMenu::title() const {
         return "Display";
     case MenuPage::GraphicsOptions:
         return "Graphics";
+    case MenuPage::AssistOptions:
+        return "Assist";
     }
     return "";
 }
@@ -224,7 +228,8 @@ std::vector<MenuItem> GameMenu::items() const {
     case MenuPage::Options:
         items = {button(kSound, "Sound"),       button(kControlOptions, "Mouse, pad and hints"),
                  button(kKeys, "Keys"),         button(kDisplay, "Display"),
-                 button(kGraphics, "Graphics"), button(kBack, "Back")};
+                 button(kGraphics, "Graphics"), button(kAssist, "Assist"),
+                 button(kBack, "Back")};
         break;
     case MenuPage::SoundOptions:
         items = {
@@ -284,6 +289,11 @@ std::vector<MenuItem> GameMenu::items() const {
                  toggle(kShadows, "Shadows", settings_.shadow),
                  toggle(kNormalMap, "Normal mapping", settings_.normalMap),
                  button(kReset, "Reset graphics"), button(kBack, "Back")};
+        break;
+    case MenuPage::AssistOptions:
+        items = assistItems(o.assist, keyLabel(o.keys.keyFor(KeyAction::WalkForward)));
+        items.push_back(button(kReset, "Reset assist"));
+        items.push_back(button(kBack, "Back"));
         break;
     }
     return items;
@@ -462,6 +472,8 @@ void GameMenu::act(int id, int direction) {
         return open(MenuPage::DisplayOptions);
     case kGraphics:
         return open(MenuPage::GraphicsOptions);
+    case kAssist:
+        return open(MenuPage::AssistOptions);
     case kReset:
         return resetSection();
     case kMaster:
@@ -546,7 +558,9 @@ void GameMenu::act(int id, int direction) {
         swapAsked_ = false;
         return;
     default:
-        if (id == kFirstAction + static_cast<int>(KeyAction::Quit)) {
+        if (turnAssist(o.assist, id, direction)) {
+            changed();
+        } else if (id == kFirstAction + static_cast<int>(KeyAction::Quit)) {
             message_ = o.escapeOpensMenu ? "Escape always opens and closes this menu."
                                          : "Escape always quits the game.";
         } else if (id >= kFirstAction && id < kFirstAction + kKeyActionCount && !step) {
@@ -598,6 +612,9 @@ void GameMenu::resetSection() {
         settings_.quality = kDefaultSettings.quality;
         settings_.shadow = kDefaultSettings.shadow;
         settings_.normalMap = kDefaultSettings.normalMap;
+        break;
+    case MenuPage::AssistOptions:
+        o.assist = defaults.assist;
         break;
     default:
         return;

@@ -39,6 +39,7 @@ enum class MenuPage {
     KeyOptions,
     DisplayOptions,
     GraphicsOptions,
+    AssistOptions,
 };
 
 enum class ItemKind { Button, Toggle, Slider, Choice, Key };

@@ -131,6 +131,7 @@ void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime,
         hint = hintOpacity > 0.0f ? notice_ + "\n" + hint : notice_;
         hintOpacity = 1.0f;
     }
+    renderer_.cornerMark = options.assist.anyOn() ? kAssistMark : "";
     renderer_.draw(menu_, hint, hintOpacity, width, height,
                    frameTimes != nullptr ? &table : nullptr);
 }

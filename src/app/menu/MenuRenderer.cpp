@@ -161,6 +161,21 @@ void drawControlsTable(const KeyBindings& keys, bool escapeOpensMenu, float maxH
     }
     ImGui::EndTable();
 }
+// Small and out of the way of the hint line (top centre), the frame times (top right) and the
+// life bar (bottom), on a backing of its own so it reads on any part of the mine.
+void drawCornerMark(const std::string& mark, float em) {
+    ImGui::SetNextWindowPos(ImVec2(em * 0.5f, em * 0.5f), ImGuiCond_Always);
+    ImGui::SetNextWindowBgAlpha(0.6f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(em * 0.5f, em * 0.25f));
+    ImGui::Begin("##cornerMark", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGui::TextUnformatted(mark.c_str());
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
 // In the top right-hand corner below the hint line, over the game and the menu alike, never
 // taking the mouse.
 void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top, float em) {
@@ -280,7 +295,7 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
                         int height, const FrameTimeTable* frameTimes) {
     const bool open = menu.isOpen();
     if (!ready_ || width <= 0 || height <= 0 ||
-        (!open && hintOpacity <= 0.0f && frameTimes == nullptr)) {
+        (!open && hintOpacity <= 0.0f && frameTimes == nullptr && cornerMark.empty())) {
         shown_ = -1;
         return;
     }
@@ -420,5 +435,8 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
     }
     if (frameTimes != nullptr) {
         drawFrameTimes(*frameTimes, screen, std::max(em * 3.2f, hintBottom + em * 0.4f), em);
+    }
+    if (!open && !cornerMark.empty()) {
+        drawCornerMark(cornerMark, em);
     }
 }

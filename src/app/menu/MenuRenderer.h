@@ -36,6 +36,10 @@ public:
     void draw(GameMenu& menu, const std::string& hint, float hintOpacity, int width, int height,
               const FrameTimeTable* frameTimes = nullptr);
 
+    // A short mark in the top left-hand corner while the menu is closed ("Assist on"); empty:
+    // none.
+    std::string cornerMark;
+
 private:
     // True when the font changed size: what was laid out before no longer fits.
     bool fitFont(int height);
