@@ -107,8 +107,8 @@ TEST_F(AssistMenu, TogglesNameTheWalkKeyInForceAndTheResetTouchesOnlyAssist) {
     openAssist();
     pick("Hazard hints");
     EXPECT_TRUE(input.options.assist.hazardHints);
-    focusOn("Hold to walk");
-    EXPECT_NE(focused().find("(I starts and stops walking)"), std::string::npos) << focused();
+    focusOn("Toggle walk");
+    EXPECT_EQ(focused(), "Toggle walk (I)");
     tap(GLFW_KEY_ENTER);
     EXPECT_TRUE(input.options.assist.holdToWalk);
     focusOn("Game speed");
@@ -273,6 +273,15 @@ TEST_F(HoldToWalkKeysTest, PlayStoppingEndsTheWalkSoItNeverSetsOffByItself) {
         status = GameStatus();
         EXPECT_FALSE(walks()) << "play goes on standing";
     }
+}
+
+TEST_F(HoldToWalkKeysTest, APauseAndResumeBetweenTwoFramesStillStopsTheWalk) {
+    tap(GLFW_KEY_W);
+    ASSERT_TRUE(walks());
+    tap(GLFW_KEY_2);
+    tap(GLFW_KEY_2);
+    ASSERT_FALSE(status.frozen);
+    EXPECT_FALSE(walks());
 }
 
 TEST_F(HoldToWalkKeysTest, WithTheAssistOffTheKeysAreAsHeld) {

@@ -17,7 +17,11 @@ bool isForward(int key) {
 } // namespace
 
 void holdToWalkKey(InputState& input, int key, int action) {
-    if (!input.options.assist.holdToWalk || action != GLFW_PRESS || !playGoesOn(input)) {
+    if (!playGoesOn(input)) {
+        input.walkingOn = false;
+        return;
+    }
+    if (!input.options.assist.holdToWalk || action != GLFW_PRESS) {
         return;
     }
     if (isForward(key)) {

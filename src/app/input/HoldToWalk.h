@@ -7,7 +7,8 @@
 
 struct InputState;
 
-// A key event as the game's rules know it (after the player's bindings).
+// A key event as the game's rules know it (after the player's bindings), once the game's own
+// handling of it is done.
 void holdToWalkKey(InputState& input, int key, int action);
 // Once a frame, before the cub moves: the walk ends while play is stopped or the assist is off.
 void holdToWalkFrame(InputState& input);

@@ -70,7 +70,6 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
         }
     }
 
-    holdToWalkKey(input, key, action);
     if (keys.isPressed(GLFW_KEY_1) && playing(input) && input.player != nullptr) {
         input.player->showHazards = true;
     }
@@ -95,6 +94,8 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
             input.volume -= 0.05f;
         }
     }
+    // Last, so a key that paused the game has stopped the walk before anything else can resume.
+    holdToWalkKey(input, key, action);
 }
 
 void handleCursor(InputState& input, double xpos, double ypos) {

@@ -35,12 +35,11 @@ template <size_t N> void stepThrough(const int (&offered)[N], int& value, int di
 } // namespace
 
 std::vector<MenuItem> assistItems(const AssistOptions& assist, const std::string& walkKey) {
-    return {
-        row(kGameSpeed, ItemKind::Choice, "Game speed", percentText(assist.gameSpeed)),
-        row(kDamage, ItemKind::Choice, "Damage taken", percentText(assist.damageTaken)),
-        toggleRow(kHazardHints, "Hazard hints (hidden hazards nearby show)", assist.hazardHints),
-        toggleRow(kHoldToWalk, "Hold to walk (" + walkKey + " starts and stops walking)",
-                  assist.holdToWalk)};
+    // Short labels: the value column starts just past the middle of the panel.
+    return {row(kGameSpeed, ItemKind::Choice, "Game speed", percentText(assist.gameSpeed)),
+            row(kDamage, ItemKind::Choice, "Damage taken", percentText(assist.damageTaken)),
+            toggleRow(kHazardHints, "Hazard hints", assist.hazardHints),
+            toggleRow(kHoldToWalk, "Toggle walk (" + walkKey + ")", assist.holdToWalk)};
 }
 
 bool turnAssist(AssistOptions& assist, int id, int direction) {
