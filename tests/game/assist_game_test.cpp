@@ -5,13 +5,17 @@
 // to walk keeps the cub walking until told to stop, and never past a pause or a restart.
 #include "app/LevelLayout.h"
 #include "app/demo/DemoSession.h"
+#include "app/menu/MenuLayer.h"
+#include "app/menu/MenuRenderer.h"
 #include "app/rules/HazardHints.h"
 #include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/camera/Camera.h"
 #include "physics/player/Player.h"
+#include "support/FramePixels.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
+#include "support/NoHost.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -280,16 +285,6 @@ TEST_F(Assists, ADemoRecordedSlowAndGentleReplaysAtItsOwnPaceAndDamage) {
     }
 }
 
-size_t differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    size_t count = 0;
-    for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
-        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 // The frame with hints off, with hints on, and with the markers shown by key 1, of a paused game.
 struct HintFrames {
     std::vector<unsigned char> off, hinted, shown;
@@ -375,6 +370,67 @@ TEST_F(Assists, HoldToWalkKeepsTheCubWalkingUntilToldToStop) {
         EXPECT_NEAR(flat(h.cubPosition()).x, flat(h.game->player->startPosition).x, 1e-3f)
             << "a restart stops it";
         EXPECT_NEAR(flat(h.cubPosition()).y, flat(h.game->player->startPosition).y, 1e-3f);
+    }
+}
+
+// Light pixels (text) in a part of the picture, rows counted from the bottom.
+size_t lightPixelsIn(const std::vector<unsigned char>& rgb, int x0, int x1, int y0, int y1) {
+    size_t count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* c = &rgb[(size_t(y) * kSharedWindowWidth + size_t(x)) * 3];
+            count += c[0] > 170 && c[1] > 150 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(Assists, TheAssistMarkShowsInTheTopLeftCornerOfPlayAndNowhereElse) {
+    GameHarness h(kSharedWindowWidth, kSharedWindowHeight);
+    h.frames(30);
+    h.tap(GLFW_KEY_2); // still, so two frames are the same but for the mark
+    std::ostringstream out;
+    MenuRenderer renderer;
+    renderer.init(nullptr, out);
+    NoHost host;
+    GameMenu menu(h.game->input, h.game->settings, host);
+    h.status().frozen = false; // the menu closed over a game that stands still
+    const auto drawn = [&](const char* mark) {
+        h.status().frozen = true;
+        h.frame(true);
+        h.status().frozen = false;
+        renderer.cornerMark = mark;
+        renderer.draw(menu, "", 0.0f, kSharedWindowWidth, kSharedWindowHeight);
+        return readWindow();
+    };
+    const std::vector<unsigned char> plain = drawn("");
+    const std::vector<unsigned char> marked = drawn(kAssistMark);
+    const int w = kSharedWindowWidth;
+    const int top = kSharedWindowHeight;
+    EXPECT_GT(lightPixelsIn(marked, 0, w / 3, top * 3 / 4, top), 20u) << "the words are there";
+    EXPECT_EQ(lightPixelsIn(plain, 0, w / 3, top * 3 / 4, top), 0u);
+    // Only the corner changes: the life bar, the cub and the hint line's place are the game's.
+    std::vector<unsigned char> plainRest = plain, markedRest = marked;
+    for (int y = top * 3 / 4; y < top; ++y) {
+        for (int x = 0; x < w / 3; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                plainRest[(size_t(y) * w + size_t(x)) * 3 + c] = 0;
+                markedRest[(size_t(y) * w + size_t(x)) * 3 + c] = 0;
+            }
+        }
+    }
+    EXPECT_EQ(differingPixels(plainRest, markedRest), 0u);
+    renderer.shutDown();
+
+    AssistOptions assist;
+    EXPECT_FALSE(assist.anyOn()) << "no mark in a game nobody changed";
+    for (void (*turnOn)(AssistOptions&) : {+[](AssistOptions& a) { a.gameSpeed = 90; },
+                                           +[](AssistOptions& a) { a.damageTaken = 25; },
+                                           +[](AssistOptions& a) { a.hazardHints = true; },
+                                           +[](AssistOptions& a) { a.holdToWalk = true; }}) {
+        AssistOptions one;
+        turnOn(one);
+        EXPECT_TRUE(one.anyOn());
     }
 }
 

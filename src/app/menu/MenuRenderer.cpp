@@ -161,32 +161,38 @@ void drawControlsTable(const KeyBindings& keys, bool escapeOpensMenu, float maxH
     }
     ImGui::EndTable();
 }
-// Small and out of the way of the hint line (top centre), the frame times (top right) and the
-// life bar (bottom), on a backing of its own so it reads on any part of the mine.
-void drawCornerMark(const std::string& mark, float em) {
-    ImGui::SetNextWindowPos(ImVec2(em * 0.5f, em * 0.5f), ImGuiCond_Always);
-    ImGui::SetNextWindowBgAlpha(0.6f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(em * 0.5f, em * 0.25f));
-    ImGui::Begin("##cornerMark", nullptr,
+// A panel over the play screen that fits its text and never takes the mouse or the focus; ended
+// with endOverlayPanel.
+void beginOverlayPanel(const char* id, const ImVec2& at, const ImVec2& pivot, float backing,
+                       const ImVec2& padding) {
+    ImGui::SetNextWindowPos(at, ImGuiCond_Always, pivot);
+    ImGui::SetNextWindowBgAlpha(backing);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    ImGui::Begin(id, nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                      ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-    ImGui::TextUnformatted(mark.c_str());
+}
+
+void endOverlayPanel() {
     ImGui::End();
     ImGui::PopStyleVar();
+}
+
+// Small and out of the way of the hint line (top centre), the frame times (top right) and the
+// life bar (bottom), on a backing of its own so it reads on any part of the mine.
+void drawCornerMark(const std::string& mark, float em) {
+    beginOverlayPanel("##cornerMark", ImVec2(em * 0.5f, em * 0.5f), ImVec2(0.0f, 0.0f), 0.6f,
+                      ImVec2(em * 0.5f, em * 0.25f));
+    ImGui::TextUnformatted(mark.c_str());
+    endOverlayPanel();
 }
 
 // In the top right-hand corner below the hint line, over the game and the menu alike, never
 // taking the mouse.
 void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top, float em) {
-    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, top), ImGuiCond_Always,
-                            ImVec2(1.0f, 0.0f));
-    ImGui::SetNextWindowBgAlpha(0.75f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(em * 0.6f, em * 0.4f));
-    ImGui::Begin("##frameTimes", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                     ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    beginOverlayPanel("##frameTimes", ImVec2(screen.x - em * 0.5f, top), ImVec2(1.0f, 0.0f), 0.75f,
+                      ImVec2(em * 0.6f, em * 0.4f));
     ImGui::TextColored(kAmber, "%s", table.title.c_str());
     if (ImGui::BeginTable("frameTimes", 4, ImGuiTableFlags_SizingFixedFit)) {
         ImGui::TableSetupColumn("frame");
@@ -212,8 +218,7 @@ void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top
         }
         ImGui::EndTable();
     }
-    ImGui::End();
-    ImGui::PopStyleVar();
+    endOverlayPanel();
 }
 } // namespace
 
