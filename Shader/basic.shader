@@ -31,9 +31,23 @@ uniform vec3 brightness;
 // both are 0 and the texture shows as it is.
 uniform vec3 solidColor;
 uniform float solidMix;
+// How far the model is faded out (0 not at all ... 1 gone): a hidden hazard hinted at near the
+// cub. Whole pixels are dropped in a 4 x 4 ordered pattern, as the faded cub's are, so it needs
+// no blending and no sorting against the level.
+uniform float fade;
+
+bool ditheredAway(vec2 pixel)
+{
+    const float order[16] = float[](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
+                                    3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+    ivec2 cell = ivec2(mod(pixel, 4.0));
+    return fade > (order[cell.y * 4 + cell.x] + 0.5) / 16.0;
+}
 
 void main()
 {
+    if (fade > 0.0 && ditheredAway(gl_FragCoord.xy))
+        discard;
     vec4 albedo = texture(diffuse, TexCoords);
     vec3 color = mix(albedo.rgb, solidColor, clamp(solidMix, 0.0, 1.0)) * lightColor;
     FragColor = vec4(color, 1.0);

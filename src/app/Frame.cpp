@@ -5,7 +5,9 @@
 #include "app/Level.h"
 #include "app/LevelLayout.h"
 #include "app/demo/DemoSession.h"
+#include "app/input/HoldToWalk.h"
 #include "app/input/InputHandling.h"
+#include "app/rules/HazardHints.h"
 #include "physics/GameStatus.h"
 #include "physics/KeyPoller.h"
 #include "physics/Physx.h"
@@ -47,17 +49,21 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     } else {
         updateFrameTime();
     }
-    poseTime = options.poseTime >= 0.0 ? options.poseTime : glfwGetTime();
+    const float speed = applyAssists(options);
+    gameTime = level.status->frozen ? deltaTime : gameTimeOf(deltaTime, speed, *heldBack);
+    poseTime = (options.poseTime >= 0.0 ? options.poseTime : glfwGetTime()) - heldBack->seconds;
 
     // 4. The cub moves, the cowboy walks, then the world steps, once per fixed physics step the
     //    frame reaches into; triggers change life here, and a fall is found on the step it
     //    happens, whatever the frame rate. The free camera flies by the frame's own time.
+    holdToWalkFrame(input);
     if (!level.status->frozen) {
         if (input.freeCamera) {
             camera->flyStep(keys, boundedFrameTime(deltaTime));
         }
+        const HoldToWalkKeys walkKeys(keys, input);
         runFrameSteps(
-            *physx, *player, keys, deltaTime, !input.freeCamera,
+            *physx, *player, walkKeys, gameTime, !input.freeCamera,
             [&](float stepSize) { stepCowboy(level, stepSize); }, options.demo,
             [&] { checkFall(*level.status, player->position); });
         level.run.cowboyBlend = drawBlend(physx->steps, physx->stepSize);
@@ -100,6 +106,24 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
                         level.sounds);
 }
 
+float Game::applyAssists(const FrameOptions& options) {
+    const AssistOptions& chosen = input.options.assist;
+    DemoAssists assists{chosen.gameSpeed, chosen.damageTaken};
+    if (options.demo != nullptr) {
+        assists = options.demo->assists(assists);
+    }
+    physx->damagePercent = assists.damageTaken;
+    // A timedemo times one step a frame whatever the pace it was played at.
+    const float speed = options.unthrottled ? 1.0f : gameSpeedFactor(assists.gameSpeed);
+    // A demo's clocks are its steps, game time already.
+    if (speed < 1.0f && options.demo == nullptr && !clocksSlowed) {
+        physx->clock = slowedClock(physx->clock, heldBack);
+        player->clock = slowedClock(player->clock, heldBack);
+        clocksSlowed = true;
+    }
+    return speed;
+}
+
 void Game::stepCowboy(Level& level, float stepSize) {
     // He walks on the cub's steps, and his hurt box stands where he now is.
     Cowboy& cowboy = level.run.cowboy;
@@ -126,14 +150,20 @@ void Game::markersAndFood(Level& level, bool draw) {
             }
         }
         if (!frozen) {
-            level.markerSpin = turned(level.markerSpin, deltaTime);
+            level.markerSpin = turned(level.markerSpin, gameTime);
             for (size_t i = 0; i < level.markerMatrices.size(); ++i) {
                 level.markerMatrices[i] =
                     glm::rotate(glm::translate(kIdentity, level::kHazardPositions[i]),
                                 level.markerSpin, kMarkerSpinAxis);
             }
         }
-        advanceHazardTimer(level.run, *player, frozen, deltaTime);
+        advanceHazardTimer(level.run, *player, frozen, gameTime);
+    } else if (draw && input.options.assist.hazardHints) {
+        basic.setFloat("fade", kHazardHintFade);
+        for (size_t i : hazardsNear(player->position)) {
+            level.models.hazardMarker.draw(basic, level.markerMatrices[i]);
+        }
+        basic.setFloat("fade", 0.0f);
     }
     for (size_t j = 0; j < level.foodMatrices.size(); ++j) {
         if (physx->isEatenFoodPosition(level::kFoodPositions[j]) && !input.showAll) {
@@ -143,7 +173,7 @@ void Game::markersAndFood(Level& level, bool draw) {
             level.models.food.draw(basic, level.foodMatrices[j]);
         }
         if (!frozen) {
-            level.foodSpin[j] = turned(level.foodSpin[j], deltaTime);
+            level.foodSpin[j] = turned(level.foodSpin[j], gameTime);
             level.foodMatrices[j] = glm::rotate(glm::translate(kIdentity, level::kFoodPositions[j]),
                                                 level.foodSpin[j], glm::vec3(0, 1, 0));
         }
@@ -313,6 +343,7 @@ void Game::restart(Level& level) {
     level.run.hazardTimer = 0.0f;
     level.run.outcomeHandled = false;
     player->respawn();
+    input.walkingOn = false;
     // A new game starts behind the cub, even when the free camera was flying.
     input.freeCamera = false;
     camera->resetFollowView();

@@ -3,6 +3,7 @@
 // frame loop. Created once by main and never destroyed.
 #include "app/input/InputState.h"
 #include "app/options/Settings.h"
+#include "physics/step/GameSpeed.h"
 #include "render/RenderLimits.h"
 
 #include <functional>
@@ -42,6 +43,10 @@ struct Game {
     float shadowNear = 0.0f; // a near plane of 0, not 0.1, for the shadow cube map
     float shadowFar = 100.0f;
     float deltaTime = 0.0f;
+    float gameTime = 0.0f; // this frame's time as the world lives it: deltaTime at the game speed
+    // What a slowed game held back; the physics side's clocks are put on it once it first slows.
+    std::shared_ptr<HeldBackTime> heldBack = std::make_shared<HeldBackTime>();
+    bool clocksSlowed = false;
     double poseTime = 0.0; // this frame's time for the characters' poses
     float lastFrame = 0.0f;
     Settings settings;
@@ -67,6 +72,8 @@ private:
     void drawScene(Level& level, PassTimer* passTimer);
     void markersAndFood(Level& level, bool draw);
     void stepCowboy(Level& level, float stepSize);
+    // The assists in force this frame (a demo's own, while one runs); returns the game speed.
+    float applyAssists(const FrameOptions& options);
 };
 
 // Builds the game's state in start-up order (settings, physics object, cub, camera, input).

@@ -96,6 +96,7 @@ public:
     StepClock steps; // frame time against the steps already run; a restart starts it afresh
     float stepSize = kStepSize;
     float playerSpeed = 5.0f;
+    int damagePercent = 100; // the share of each hit's damage the cub takes (an assist lowers it)
     float lastContactTime = 0.0f;
     const btCollisionObject* previousTriggerActor = nullptr;
     const btCollisionObject* lastTriggerActor = nullptr;

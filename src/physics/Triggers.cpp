@@ -3,6 +3,7 @@
 #include "physics/Physx.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace {
@@ -21,8 +22,17 @@ bool contains(const std::vector<const btCollisionObject*>& list, const btCollisi
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-void loseLife(GameStatus& status, int32_t damage, LossCause cause) {
-    status.life -= damage;
+// A hit's damage with only `percent` of it taken: rounded, and never under 1 point, so every hit
+// still shows on the life bar.
+int32_t scaledDamage(int32_t damage, int percent) {
+    if (percent >= 100) {
+        return damage;
+    }
+    return std::max<int32_t>(1, static_cast<int32_t>(std::lround(damage * percent / 100.0)));
+}
+
+void loseLife(GameStatus& status, int32_t damage, int percent, LossCause cause) {
+    status.life -= scaledDamage(damage, percent);
     if (status.life <= 0) {
         if (status.outcome != Outcome::Lost) {
             status.lossCause = cause;
@@ -118,7 +128,7 @@ void Physx::onTrigger(const TriggerPair* pairs, uint32_t count) {
             status->outcome = Outcome::Won;
         } else if (trigger == movingHazardTrigger) {
             if (sincePrevious > kMovingHazardWindow) {
-                loseLife(*status, kMovingHazardDamage, LossCause::Cowboy);
+                loseLife(*status, kMovingHazardDamage, damagePercent, LossCause::Cowboy);
             }
         } else if (food != foodTriggers.end()) {
             if (!contains(eatenFood, trigger)) {
@@ -130,7 +140,7 @@ void Physx::onTrigger(const TriggerPair* pairs, uint32_t count) {
                 eatenFoodPositions.push_back(foodPositions[food - foodTriggers.begin()]);
             }
         } else if (contains(hazardTriggers, trigger)) {
-            loseLife(*status, kHazardDamage, LossCause::Hazard);
+            loseLife(*status, kHazardDamage, damagePercent, LossCause::Hazard);
         }
     }
 }

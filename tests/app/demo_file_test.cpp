@@ -23,6 +23,8 @@ DemoFile sampleDemo() {
     DemoFile demo;
     demo.gameVersion = demoGameVersion();
     demo.levelHash = 0x1122334455667788ull;
+    demo.gameSpeed = 60;
+    demo.damageTaken = 25;
     demo.physicsVersion = demoPhysicsVersion();
     demo.importVersion = demoImportVersion();
     for (uint32_t i = 0; i < 150; ++i) {
@@ -44,8 +46,11 @@ constexpr size_t kVersionLengthAt = 11;
 size_t stepRateAt() {
     return kVersionLengthAt + 1 + demoGameVersion().size();
 }
-size_t levelHashAt() {
+size_t assistsAt() {
     return stepRateAt() + 2;
+}
+size_t levelHashAt() {
+    return assistsAt() + 2;
 }
 size_t physicsVersionAt() {
     return levelHashAt() + 8;
@@ -103,6 +108,8 @@ TEST(DemoFile, WhatIsWrittenReadsBackBitForBit) {
     ASSERT_TRUE(back.has_value()) << error;
     EXPECT_EQ(back->gameVersion, demo.gameVersion);
     EXPECT_EQ(back->stepRate, 60);
+    EXPECT_EQ(back->gameSpeed, 60);
+    EXPECT_EQ(back->damageTaken, 25);
     ASSERT_EQ(back->steps.size(), demo.steps.size());
     for (size_t i = 0; i < demo.steps.size(); ++i) {
         EXPECT_EQ(back->steps[i].keys, demo.steps[i].keys) << i;
@@ -120,6 +127,24 @@ TEST(DemoFile, WhatIsWrittenReadsBackBitForBit) {
     // Written whole under another name, then renamed: nothing is left beside it.
     EXPECT_NE(access((path + ".part").c_str(), F_OK), 0);
     EXPECT_TRUE(leftTemporaries(path).empty());
+}
+
+// A demo of the format before the assists plays at full speed and full damage, step for step.
+TEST(DemoFile, AFormatTwoDemoReadsAtFullSpeedAndDamage) {
+    std::vector<uint8_t> b = encodeDemo(sampleDemo());
+    b[kFormatAt] = 2;
+    b.erase(b.begin() + static_cast<long>(assistsAt()),
+            b.begin() + static_cast<long>(levelHashAt()));
+    reseal(b);
+    std::string error;
+    const std::optional<DemoFile> back = decodeDemo(b.data(), b.size(), error);
+    ASSERT_TRUE(back.has_value()) << error;
+    EXPECT_EQ(back->gameSpeed, 100);
+    EXPECT_EQ(back->damageTaken, 100);
+    EXPECT_EQ(back->levelHash, 0x1122334455667788ull);
+    ASSERT_EQ(back->steps.size(), sampleDemo().steps.size());
+    EXPECT_EQ(back->steps[77].keys, sampleDemo().steps[77].keys);
+    EXPECT_EQ(back->checks.size(), 3u);
 }
 
 // A recording killed at any byte reads up to its last whole step, with the hashes taken so far.
@@ -221,7 +246,8 @@ TEST(DemoFile, HostileFilesAreRefusedWithAReason) {
         {"empty", [](auto& b) { b.clear(); }, "not an Oskra demo"},
         {"another file type", [](auto& b) { b[0] = 'P'; }, "not an Oskra demo"},
         {"only the magic", [](auto& b) { b.resize(8); }, "truncated"},
-        {"a later format", [](auto& b) { b[kFormatAt] = 3; }, "demo format 3"},
+        {"a later format", [](auto& b) { b[kFormatAt] = 4; }, "demo format 4"},
+        {"an earlier format", [](auto& b) { b[kFormatAt] = 1; }, "demo format 1"},
         {"cut in the header", [](auto& b) { b.resize(stepRateAt()); }, "checksum"},
         {"cut in the steps", [](auto& b) { b.resize(stepAt(75) + 5); }, "checksum"},
         {"cut in the hashes", [](auto& b) { b.resize(checkAt(1) + 3); }, "checksum"},
@@ -273,6 +299,18 @@ TEST(DemoFile, HostileFilesAreRefusedWithAReason) {
              reseal(b);
          },
          "120 steps a second"},
+        {"a game speed the game does not offer",
+         [](auto& b) {
+             b[assistsAt()] = 5;
+             reseal(b);
+         },
+         "game speed 5"},
+        {"a damage share the game does not offer",
+         [](auto& b) {
+             b[assistsAt() + 1] = 0;
+             reseal(b);
+         },
+         "damage 0"},
         {"an unknown record",
          [](auto& b) {
              b[stepAt(30)] = 'Q';

@@ -3,6 +3,7 @@
 #include "physics/GameStatus.h"
 #include "physics/camera/Camera.h"
 #include "physics/player/Player.h"
+#include "support/FramePixels.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 #include "support/TestUtil.h"
@@ -28,16 +29,6 @@ size_t distinctColours(const std::vector<unsigned char>& rgb) {
         colours.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
     }
     return colours.size();
-}
-
-size_t differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    size_t count = 0;
-    for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
-        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
-            ++count;
-        }
-    }
-    return count;
 }
 
 // The cub settled at the spawn, the hazard markers shown (more unlit draws in view) and the game

@@ -18,6 +18,16 @@ Pixels readWindowPixels(int width, int height) {
     return readBound(width, height);
 }
 
+size_t differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    size_t count = 0;
+    for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 std::pair<size_t, size_t> edgeColours(const Pixels& p) {
     std::set<int> top, right;
     auto colour = [&p](int x, int y) {

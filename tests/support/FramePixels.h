@@ -16,6 +16,9 @@ Pixels readBound(int width, int height);
 // The window's (the default framebuffer's) pixels from its lower-left corner.
 Pixels readWindowPixels(int width, int height);
 
+// How many pixels of two RGB pictures of the same size differ.
+size_t differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b);
+
 // How many different colours the top row and the right-hand column hold: a picture that fills the
 // window corner to corner has many, a clear colour one.
 std::pair<size_t, size_t> edgeColours(const Pixels& p);

@@ -8,6 +8,7 @@
 #include "HiddenGlContext.h"
 #include "ReadmeViews.h"
 #include "app/menu/GameMenu.h"
+#include "app/menu/MenuLayer.h"
 #include "app/menu/MenuRenderer.h"
 #include "app/options/AccessibilityOptions.h"
 
@@ -184,6 +185,55 @@ public:
         return ok;
     }
 
+    // The Options menu's Assist page with hints, hold to walk and a slower game chosen by the
+    // keys, then the play screen beside the hall's hidden hazard with the hint off and on, the
+    // "Assist on" mark in the corner.
+    bool shootAssist() {
+        MenuRenderer renderer;
+        renderer.init(nullptr, std::cout);
+        GameMenu menu(game->input, game->settings, host_);
+        game->input.menu = &menu;
+        auto withMenu = [&] {
+            renderer.cornerMark =
+                menu.isOpen() || !game->input.options.assist.anyOn() ? "" : kAssistMark;
+            renderer.draw(menu, "", 0.0f, kWidth, kHeight);
+        };
+        frames(30);
+        walkRoute({{-3.8f, -14.0f}});
+        // The hazard ahead and to the left, clear of the cub.
+        faceTowards(glm::vec2(-2.3f, -15.4f));
+        frames(20);
+        shoot("assist-hint-off", withMenu);
+        tap(GLFW_KEY_2);
+        for (int i = 0; i < 2; ++i) {
+            tap(GLFW_KEY_DOWN);
+        }
+        tap(GLFW_KEY_ENTER); // Options
+        for (int i = 0; i < 6; ++i) {
+            tap(GLFW_KEY_DOWN);
+        }
+        tap(GLFW_KEY_ENTER); // Assist
+        tap(GLFW_KEY_RIGHT);
+        tap(GLFW_KEY_RIGHT);
+        tap(GLFW_KEY_RIGHT); // game speed 70 %
+        tap(GLFW_KEY_DOWN);
+        tap(GLFW_KEY_DOWN);
+        tap(GLFW_KEY_ENTER); // hazard hints
+        tap(GLFW_KEY_DOWN);
+        tap(GLFW_KEY_ENTER); // hold to walk
+        tap(GLFW_KEY_UP);
+        const bool onPage = menu.page() == MenuPage::AssistOptions;
+        shoot("assist-menu", withMenu);
+        tap(GLFW_KEY_2);
+        menu.update();
+        frames(1);
+        shoot("assist-hint", withMenu);
+        game->input.menu = nullptr;
+        renderer.shutDown();
+        return onPage && game->input.options.assist.hazardHints &&
+               game->input.options.assist.gameSpeed == 70;
+    }
+
     bool failed() const { return failed_; }
 
 private:
@@ -343,6 +393,9 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[2]) == "lookup") {
         shootLookUp(tour);
         return tour.failed() ? 1 : 0;
+    }
+    if (argc > 2 && std::string(argv[2]) == "assist") {
+        return tour.shootAssist() && !tour.failed() ? 0 : 1;
     }
     if (quality) {
         return shootQualities(tour, routes) && !tour.failed() ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "app/demo/DemoFile.h"
 
+#include "app/options/AssistOptions.h"
 #include "model/DataFile.h"
 #include "model/FileWriter.h"
 
@@ -9,6 +10,7 @@
 #include <assimp/version.h>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #ifndef OSKRA_VERSION
 #define OSKRA_VERSION "unknown"
@@ -155,6 +157,8 @@ std::vector<uint8_t> encodeDemoHeader(const DemoFile& demo, bool finished) {
     w.u8(finished ? 1 : 0);
     putText(w, demo.gameVersion);
     w.u16(demo.stepRate);
+    w.u8(demo.gameSpeed);
+    w.u8(demo.damageTaken);
     w.u64(demo.levelHash);
     putText(w, demo.physicsVersion);
     putText(w, demo.importVersion);
@@ -219,8 +223,9 @@ std::optional<DemoFile> decodeDemo(const uint8_t* data, size_t size, std::string
     if (!r.uint(format)) {
         return refuse(error, "truncated in its header");
     }
-    if (format != kDemoFormat) {
+    if (format < kDemoOldestFormat || format > kDemoFormat) {
         return refuse(error, "demo format " + std::to_string(format) + ", this game reads " +
+                                 std::to_string(kDemoOldestFormat) + " to " +
                                  std::to_string(kDemoFormat));
     }
     if (!r.uint(finished)) {
@@ -251,7 +256,9 @@ std::optional<DemoFile> decodeDemo(const uint8_t* data, size_t size, std::string
         return refuse(error, "bad game version in its header");
     }
     demo.gameVersion.resize(versionLength);
+    const bool withAssists = format >= 3;
     if (!r.bytes(demo.gameVersion.data(), versionLength) || !r.uint(demo.stepRate) ||
+        (withAssists && (!r.uint(demo.gameSpeed) || !r.uint(demo.damageTaken))) ||
         !r.uint(demo.levelHash) || !getText(r, demo.physicsVersion) ||
         !getText(r, demo.importVersion) || size - r.left() > end) {
         return refuse(error, "truncated in its header");
@@ -268,6 +275,14 @@ std::optional<DemoFile> decodeDemo(const uint8_t* data, size_t size, std::string
     if (demo.stepRate != 60) {
         return refuse(error, "recorded at " + std::to_string(demo.stepRate) +
                                  " steps a second, this game steps 60");
+    }
+    if (std::find(std::begin(kGameSpeeds), std::end(kGameSpeeds), demo.gameSpeed) ==
+            std::end(kGameSpeeds) ||
+        std::find(std::begin(kDamageShares), std::end(kDamageShares), demo.damageTaken) ==
+            std::end(kDamageShares)) {
+        return refuse(error, "recorded at game speed " + std::to_string(demo.gameSpeed) +
+                                 " % and damage " + std::to_string(demo.damageTaken) +
+                                 " %, which the game does not offer");
     }
     const size_t headerEnd = size - r.left();
     Reader records(data + headerEnd, end - headerEnd);

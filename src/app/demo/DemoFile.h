@@ -14,7 +14,9 @@
 #include <vector>
 
 inline constexpr char kDemoMagic[8] = {'O', 'S', 'K', 'R', 'A', 'D', 'E', 'M'};
-inline constexpr uint16_t kDemoFormat = 2;
+inline constexpr uint16_t kDemoFormat = 3;
+// Format 2 had no assist fields: it plays at full speed and full damage.
+inline constexpr uint16_t kDemoOldestFormat = 2;
 // Eight hours at 60 steps a second; a bigger file is refused before it is read.
 inline constexpr size_t kMaxDemoBytes = 32u * 1024u * 1024u;
 inline constexpr size_t kMaxDemoVersionLength = 64;
@@ -45,6 +47,10 @@ struct DemoCheck {
 struct DemoFile {
     std::string gameVersion; // the game that recorded it; another version's demo is refused
     uint16_t stepRate = 60;  // fixed steps per second
+    // The assists the run was played with: its pace, and the share of damage the cub took (that
+    // changes the run itself, so a replay must take the same).
+    uint8_t gameSpeed = 100;
+    uint8_t damageTaken = 100;
     // The level's collision geometry as the physics side holds it after import (its hash), and the
     // physics and import libraries that built it: a replay on anything else cannot come out the
     // same, and is refused before it starts.

@@ -152,6 +152,15 @@ DemoRecorder::DemoRecorder(const DemoWorld& world, DemoStream* stream)
     useStepClock(world_);
 }
 
+DemoAssists DemoRecorder::assists(const DemoAssists& chosen) {
+    if (!assistsTaken_ && !headed_) {
+        assistsTaken_ = true;
+        demo.gameSpeed = static_cast<uint8_t>(chosen.gameSpeed);
+        demo.damageTaken = static_cast<uint8_t>(chosen.damageTaken);
+    }
+    return DemoAssists{demo.gameSpeed, demo.damageTaken};
+}
+
 void DemoRecorder::stop(const std::string& why) {
     if (!stopped_) {
         stopped_ = true;

@@ -34,9 +34,18 @@ DemoFile demoHeaderHere(const DemoWorld& world);
 // Puts the physics side's and the cub's clocks on the steps.
 void useStepClock(const DemoWorld& world);
 
+// The assists that change a run: its pace and the share of damage the cub takes.
+struct DemoAssists {
+    int gameSpeed = 100;
+    int damageTaken = 100;
+};
+
 // A demo being recorded or played, as the frame and the frame loop see it.
 class DemoRun : public StepInputs {
 public:
+    // Each frame, given the player's choice: the assists the run goes on with. A recording keeps
+    // those it started with (its header holds them), a replay those it was recorded with.
+    virtual DemoAssists assists(const DemoAssists& chosen) = 0;
     // At the start of a frame, given whether the player asked for a restart: whether the game
     // restarts now. A recording notes it; a replay restarts where the recorded run did, only.
     virtual bool restartNow(bool requested) = 0;
@@ -62,6 +71,7 @@ class DemoRecorder : public DemoRun {
 public:
     // With a stream, every step and hash goes to disk as it happens.
     explicit DemoRecorder(const DemoWorld& world, DemoStream* stream = nullptr);
+    DemoAssists assists(const DemoAssists& chosen) override;
     StepInput beginStep(const KeyPoller& live, bool cubMoves) override;
     void endStep() override;
     bool restartNow(bool requested) override;
@@ -87,6 +97,7 @@ private:
     std::string stopReason_;
     bool stopped_ = false;
     bool headed_ = false;
+    bool assistsTaken_ = false;
     bool recording_ = false; // the step begun last was written down
     bool restartPending_ = false;
     bool playingBefore_ = true;
@@ -96,6 +107,9 @@ private:
 class DemoPlayer : public DemoRun {
 public:
     DemoPlayer(const DemoWorld& world, DemoFile demo);
+    DemoAssists assists(const DemoAssists&) override {
+        return DemoAssists{demo_.gameSpeed, demo_.damageTaken};
+    }
     StepInput beginStep(const KeyPoller& live, bool cubMoves) override;
     void endStep() override;
     // Refuses, before anything is played, a demo recorded on other collision geometry.

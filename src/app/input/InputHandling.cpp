@@ -1,5 +1,6 @@
 #include "app/input/InputHandling.h"
 
+#include "app/input/HoldToWalk.h"
 #include "app/input/InputState.h"
 #include "app/input/PadInput.h"
 #include "physics/GameStatus.h"
@@ -93,6 +94,8 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
             input.volume -= 0.05f;
         }
     }
+    // Last, so a key that paused the game has stopped the walk before anything else can resume.
+    holdToWalkKey(input, key, action);
 }
 
 void handleCursor(InputState& input, double xpos, double ypos) {

@@ -27,6 +27,7 @@ struct InputState {
     bool vsync = false;
     bool showNormalCube = false;
     bool showFrameTimes = false; // the frame-time overlay
+    bool walkingOn = false;      // hold to walk: the cub walks forward until told to stop
     float volume = 0.1f;
     float lastX = 800.0f;
     float lastY = 450.0f;

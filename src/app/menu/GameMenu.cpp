@@ -3,6 +3,7 @@
 #include "app/input/InputState.h"
 #include "app/input/KeyNames.h"
 #include "app/menu/AccessibilityPage.h"
+#include "app/menu/AssistPage.h"
 #include "app/options/Settings.h"
 #include "physics/GameStatus.h"
 
@@ -49,6 +50,7 @@ enum Id {
     kSwap,
     kKeepKey,
     kAccessibility,
+    kAssist,
     kFirstAction = 100, // + the action's index: its key row
 };
 
@@ -211,6 +213,8 @@ const char* GameMenu::title() const {
         return "Graphics";
     case MenuPage::Accessibility:
         return "Accessibility";
+    case MenuPage::AssistOptions:
+        return "Assist";
     }
     return "";
 }
@@ -233,7 +237,7 @@ std::vector<MenuItem> GameMenu::items() const {
         items = {button(kSound, "Sound"),       button(kControlOptions, "Mouse, pad and hints"),
                  button(kKeys, "Keys"),         button(kDisplay, "Display"),
                  button(kGraphics, "Graphics"), button(kAccessibility, "Accessibility"),
-                 button(kBack, "Back")};
+                 button(kAssist, "Assist"),     button(kBack, "Back")};
         break;
     case MenuPage::SoundOptions:
         items = {
@@ -297,6 +301,11 @@ std::vector<MenuItem> GameMenu::items() const {
     case MenuPage::Accessibility:
         items = accessibilityItems(o.access);
         items.push_back(button(kReset, "Reset accessibility"));
+        items.push_back(button(kBack, "Back"));
+        break;
+    case MenuPage::AssistOptions:
+        items = assistItems(o.assist, keyLabel(o.keys.keyFor(KeyAction::WalkForward)));
+        items.push_back(button(kReset, "Reset assist"));
         items.push_back(button(kBack, "Back"));
         break;
     }
@@ -480,6 +489,8 @@ void GameMenu::act(int id, int direction) {
         return open(MenuPage::GraphicsOptions);
     case kAccessibility:
         return open(MenuPage::Accessibility);
+    case kAssist:
+        return open(MenuPage::AssistOptions);
     case kReset:
         return resetSection();
     case kMaster:
@@ -564,7 +575,7 @@ void GameMenu::act(int id, int direction) {
         swapAsked_ = false;
         return;
     default:
-        if (actOnAccessibility(id, direction, o.access)) {
+        if (actOnAccessibility(id, direction, o.access) || turnAssist(o.assist, id, direction)) {
             changed();
         } else if (id == kFirstAction + static_cast<int>(KeyAction::Quit)) {
             message_ = o.escapeOpensMenu ? "Escape always opens and closes this menu."
@@ -621,6 +632,9 @@ void GameMenu::resetSection() {
         break;
     case MenuPage::Accessibility:
         o.access = AccessibilityOptions{};
+        break;
+    case MenuPage::AssistOptions:
+        o.assist = defaults.assist;
         break;
     default:
         return;

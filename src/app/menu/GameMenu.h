@@ -41,6 +41,7 @@ enum class MenuPage {
     DisplayOptions,
     GraphicsOptions,
     Accessibility,
+    AssistOptions,
 };
 
 enum class ItemKind { Button, Toggle, Slider, Choice, Key };

@@ -133,6 +133,7 @@ void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime,
     }
     const std::vector<std::string> captions =
         options.access.captions ? level_.run.captions.lines() : std::vector<std::string>{};
+    renderer_.cornerMark = options.assist.anyOn() ? kAssistMark : "";
     renderer_.draw(menu_, hint, hintOpacity, width, height,
                    frameTimes != nullptr ? &table : nullptr, captions);
 }

@@ -163,20 +163,41 @@ void drawControlsTable(const KeyBindings& keys, bool escapeOpensMenu, float maxH
     }
     ImGui::EndTable();
 }
+// A panel over the play screen that fits its text and never takes the mouse or the focus; ended
+// with endOverlayPanel.
+void beginOverlayPanel(const char* id, const ImVec2& at, const ImVec2& pivot, float backing,
+                       const ImVec2& padding) {
+    ImGui::SetNextWindowPos(at, ImGuiCond_Always, pivot);
+    ImGui::SetNextWindowBgAlpha(backing);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    ImGui::Begin(id, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+}
+
+void endOverlayPanel() {
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
+// Small and out of the way of the hint line (top centre), the frame times (top right) and the
+// life bar (bottom), on a backing of its own so it reads on any part of the mine.
+void drawCornerMark(const std::string& mark, float em) {
+    beginOverlayPanel("##cornerMark", ImVec2(em * 0.5f, em * 0.5f), ImVec2(0.0f, 0.0f), 0.6f,
+                      ImVec2(em * 0.5f, em * 0.25f));
+    ImGui::TextUnformatted(mark.c_str());
+    endOverlayPanel();
+}
+
 // In the top right-hand corner below the hint line, over the game and the menu alike, never
 // taking the mouse. Where large text leaves no room below the hints, it moves up over them rather
 // than off the screen; `height` is its height as last drawn.
 void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top, float em,
                     float& height) {
     const float fits = std::max(em * 0.5f, screen.y - height - em * 0.5f);
-    ImGui::SetNextWindowPos(ImVec2(screen.x - em * 0.5f, std::min(top, fits)), ImGuiCond_Always,
-                            ImVec2(1.0f, 0.0f));
-    ImGui::SetNextWindowBgAlpha(0.75f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(em * 0.6f, em * 0.4f));
-    ImGui::Begin("##frameTimes", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                     ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    beginOverlayPanel("##frameTimes", ImVec2(screen.x - em * 0.5f, std::min(top, fits)),
+                      ImVec2(1.0f, 0.0f), 0.75f, ImVec2(em * 0.6f, em * 0.4f));
     ImGui::TextColored(kAmber, "%s", table.title.c_str());
     if (ImGui::BeginTable("frameTimes", 4, ImGuiTableFlags_SizingFixedFit)) {
         ImGui::TableSetupColumn("frame");
@@ -203,8 +224,7 @@ void drawFrameTimes(const FrameTimeTable& table, const ImVec2& screen, float top
         ImGui::EndTable();
     }
     height = ImGui::GetWindowSize().y;
-    ImGui::End();
-    ImGui::PopStyleVar();
+    endOverlayPanel();
 }
 
 // Bottom centre, newest line lowest, each on its own dark band. Drawn straight into the
@@ -321,7 +341,8 @@ void MenuRenderer::draw(GameMenu& menu, const std::string& hint, float hintOpaci
                         const std::vector<std::string>& captions) {
     const bool open = menu.isOpen();
     if (!ready_ || width <= 0 || height <= 0 ||
-        (!open && hintOpacity <= 0.0f && frameTimes == nullptr && captions.empty())) {
+        (!open && hintOpacity <= 0.0f && frameTimes == nullptr && captions.empty() &&
+         cornerMark.empty())) {
         shown_ = -1;
         return;
     }
@@ -470,5 +491,8 @@ void MenuRenderer::layOut(GameMenu& menu, const std::string& hint, float hintOpa
     if (!open && !captions.empty()) {
         drawCaptions(captions, static_cast<ImFont*>(captionFont_), screen,
                      menu.accessibility().captionBacking);
+    }
+    if (!open && !cornerMark.empty()) {
+        drawCornerMark(cornerMark, em);
     }
 }

@@ -39,6 +39,10 @@ public:
               const FrameTimeTable* frameTimes = nullptr,
               const std::vector<std::string>& captions = {});
 
+    // A short mark in the top left-hand corner while the menu is closed ("Assist on"); empty:
+    // none.
+    std::string cornerMark;
+
 private:
     // True when the font changed size: what was laid out before no longer fits.
     bool fitFont(int height, int textSize);

@@ -70,6 +70,16 @@ const char* word(bool value) {
 }
 } // namespace
 
+void warnUnusableOption(std::ostream& out, const char* section, const char* key,
+                        const std::string& value, const std::string& fallback) {
+    warn(out, section, key, value, fallback);
+}
+
+void readOptionBool(const INIReader& ini, const char* section, const char* key, bool& value,
+                    std::ostream& out) {
+    readBool(ini, section, key, value, out);
+}
+
 void readPlayerOptions(const std::string& iniText, InputState& input, std::ostream& out) {
     const INIReader ini(iniText.data(), iniText.size());
     PlayerOptions& o = input.options;
@@ -102,6 +112,7 @@ void readPlayerOptions(const std::string& iniText, InputState& input, std::ostre
             o.frameCap = static_cast<int>(cap);
         }
     }
+    readAssistOptions(ini, o.assist, out);
 }
 
 std::vector<ChoiceLine> playerChoiceLines(const InputState& input, const Settings& settings) {
@@ -134,6 +145,7 @@ std::vector<ChoiceLine> playerChoiceLines(const InputState& input, const Setting
             {"keys", keyActionInfo(action).fileName, keyFileName(o.keys.keyFor(action))});
     }
     appendAccessibilityLines(o.access, lines);
+    appendAssistChoiceLines(o.assist, lines);
     return lines;
 }
 

@@ -6,11 +6,13 @@
 #include "app/input/KeyBindings.h"
 #include "app/input/PadInput.h"
 #include "app/options/AccessibilityOptions.h"
+#include "app/options/AssistOptions.h"
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+class INIReader;
 struct InputState;
 struct Settings;
 class SettingsFile;
@@ -26,6 +28,7 @@ struct PlayerOptions {
     bool hints = true;
     bool escapeOpensMenu = false; // for players who expect Escape to pause; off, it quits
     AccessibilityOptions access;
+    AssistOptions assist;
 };
 
 // The ranges the menu offers and the file may hold.
@@ -43,6 +46,11 @@ inline constexpr int kFrameCaps[] = {0, 30, 60, 120, 144, 240};
 // start-up settings do; an unknown key name for an action keeps that action's default key, and so
 // does a key another action already has.
 void readPlayerOptions(const std::string& iniText, InputState& input, std::ostream& out);
+// The same warning line and true / false reading, for option groups read in files of their own.
+void warnUnusableOption(std::ostream& out, const char* section, const char* key,
+                        const std::string& value, const std::string& fallback);
+void readOptionBool(const INIReader& ini, const char* section, const char* key, bool& value,
+                    std::ostream& out);
 
 // One choice as the file holds it.
 struct ChoiceLine {
