@@ -291,6 +291,7 @@ const PagePath kEveryPage[] = {
     {MenuPage::DisplayOptions, {2, 3}},
     {MenuPage::GraphicsOptions, {2, 4}},
     {MenuPage::Accessibility, {2, 5}},
+    {MenuPage::AssistOptions, {2, 6}},
 };
 
 // Light letters (the caption's white) in the screen's bottom third: the rows from the top of the
