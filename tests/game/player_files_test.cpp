@@ -511,8 +511,9 @@ TEST_F(PlayerFiles, TheShippedDemoReplaysTheSameOnALoadedMachine) {
                                " 2>&1 | grep -E '^(Demo|ERROR)'";
     writeText(scratch.path() + "/load.sh", "replay() { " + replay + "; }\n" + R"sh(
 export SDL_AUDIODRIVER=dummy
-( while :; do :; done ) & a=$!
-( while :; do :; done ) & b=$!
+# Each loop ends with this script, even when a time limit kills it before its last line.
+( while kill -0 $$ 2>/dev/null; do :; done ) & a=$!
+( while kill -0 $$ 2>/dev/null; do :; done ) & b=$!
 for round in $(seq 1 $ROUNDS); do
     pids=''
     for j in $(seq 1 $TOGETHER); do
