@@ -68,7 +68,8 @@ protected:
     }
     std::string config() const { return scratch.path() + "/config"; }
     std::string own() const { return config() + "/oskra/settings.ini"; }
-    // The demo rows play in a small window: quick to draw on a busy machine.
+    // The demo rows play in a small window, as do the settings rows whose own file can ask for
+    // one (height = 240): quick to draw on a busy machine.
     void smallWindow() const { writeText(own(), "[window]\nwidth = 320\nheight = 180\n"); }
 
     // Whether this machine lets the test run the game as another user: as root, setpriv can, when
@@ -186,7 +187,8 @@ TEST_F(PlayerFiles, ASettingsLinkStaysALinkAndTheFileItNamesIsSaved) {
         const std::string dotfiles = scratch.path() + (dangling ? "/dots2" : "/dots1");
         fs::create_directories(dotfiles);
         if (!dangling) {
-            writeText(dotfiles + "/oskra.ini", "; kept in git\n[window]\nwidth = 400\n");
+            writeText(dotfiles + "/oskra.ini",
+                      "; kept in git\n[window]\nwidth = 400\nheight = 240\n");
         }
         fs::remove(own());
         fs::create_directories(config() + "/oskra");
@@ -202,7 +204,8 @@ TEST_F(PlayerFiles, ASettingsLinkStaysALinkAndTheFileItNamesIsSaved) {
         const std::string saved = readText(dotfiles + "/oskra.ini");
         EXPECT_NE(saved.find("mute = true"), std::string::npos) << saved;
         if (!dangling) {
-            EXPECT_EQ(saved.rfind("; kept in git\n[window]\nwidth = 400\n", 0), 0u) << saved;
+            EXPECT_EQ(saved.rfind("; kept in git\n[window]\nwidth = 400\nheight = 240\n", 0), 0u)
+                << saved;
         }
         EXPECT_TRUE(leftTemporaries(own()).empty());
     }
@@ -220,7 +223,7 @@ TEST_F(PlayerFiles, ANewFileFollowsTheUmaskAndAReadOnlyFileIsKept) {
     EXPECT_EQ(modeOf(config() + "/oskra"), 0700u);
     EXPECT_EQ(modeOf(own()), 0600u);
 
-    const std::string locked = "[window]\nwidth = 400\n";
+    const std::string locked = "[window]\nwidth = 400\nheight = 240\n";
     writeText(own(), locked);
     ::chmod(own().c_str(), 0444);
     if (canDropToNobody()) {
@@ -240,7 +243,7 @@ TEST_F(PlayerFiles, AFileOfAnotherOwnerKeepsItsOwner) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can save over another user's file";
     }
-    writeText(own(), "[window]\nwidth = 400\n");
+    writeText(own(), "[window]\nwidth = 400\nheight = 240\n");
     ::chmod(own().c_str(), 0640);
     ::lchown(own().c_str(), kNobody, kNobody);
     const GameRun run = drive("owner", game(""), kMuteFromTheMenu);
@@ -252,8 +255,9 @@ TEST_F(PlayerFiles, AFileOfAnotherOwnerKeepsItsOwner) {
 
 // Inline comments on the keys the menu writes, CRLF line ends, and temporaries a killed save left.
 TEST_F(PlayerFiles, CommentsAndLineEndsStayAndOldTemporariesGo) {
-    writeText(own(), "[window]\r\nwidth = 400 ; my laptop\r\n[sound]\r\nmute = false   ; "
-                     "at night\r\n");
+    writeText(own(),
+              "[window]\r\nwidth = 400 ; my laptop\r\nheight = 240\r\n[sound]\r\nmute = false   ; "
+              "at night\r\n");
     writeText(own() + ".tmp-Ab12Cd", "half of an old save");
     writeText(own() + ".tmp-Zz99yY", "");
     // The player's own copy, named like the game's temporaries once were.
@@ -261,10 +265,12 @@ TEST_F(PlayerFiles, CommentsAndLineEndsStayAndOldTemporariesGo) {
     const GameRun run = drive("crlf", game(""), kMuteFromTheMenu);
     EXPECT_NE(run.log.find("Settings saved to " + own()), std::string::npos) << run.log;
     const std::string after = readText(own());
-    EXPECT_EQ(after.rfind("[window]\r\nwidth = 400 ; my laptop\r\n[sound]\r\nmute = true   ; at "
-                          "night\r\n",
-                          0),
-              0u)
+    EXPECT_EQ(
+        after.rfind(
+            "[window]\r\nwidth = 400 ; my laptop\r\nheight = 240\r\n[sound]\r\nmute = true   ; at "
+            "night\r\n",
+            0),
+        0u)
         << after;
     EXPECT_FALSE(fs::exists(own() + ".tmp-Ab12Cd"));
     EXPECT_FALSE(fs::exists(own() + ".tmp-Zz99yY"));
@@ -273,7 +279,7 @@ TEST_F(PlayerFiles, CommentsAndLineEndsStayAndOldTemporariesGo) {
 
 // The hotkeys change choices too, and the game saves them when it closes.
 TEST_F(PlayerFiles, TheVolumeAndMuteHotkeysAreSaved) {
-    writeText(own(), "[window]\nwidth = 400\n");
+    writeText(own(), "[window]\nwidth = 400\nheight = 240\n");
     const GameRun run = drive("hotkeys", game(""), kHotkeys);
     EXPECT_NE(run.log.find("Settings saved to " + own()), std::string::npos) << run.log;
     const std::string after = readText(own());
@@ -284,7 +290,7 @@ TEST_F(PlayerFiles, TheVolumeAndMuteHotkeysAreSaved) {
 // Two copies of the game started on one file: one changes the volume and closes, then the other
 // mutes from its menu. Both changes are in the file.
 TEST_F(PlayerFiles, TwoCopiesOfTheGameKeepEachOthersChanges) {
-    writeText(own(), "[window]\nwidth = 400\n[sound]\nmaster_volume = 0.1\n");
+    writeText(own(), "[window]\nwidth = 400\nheight = 240\n[sound]\nmaster_volume = 0.1\n");
     const std::string first = scratch.path() + "/first";
     const std::string second = scratch.path() + "/second";
     fs::create_directories(first);
@@ -495,16 +501,17 @@ TEST_F(PlayerFiles, AFullDiskLeavesTheOldFilesWhole) {
 }
 
 // The shipped demo replayed with two busy loops beside the game, so that its frames come late and
-// in uneven runs of several steps: every run comes out the same, 20 of 20. Four replays share the
-// machine with the loops at a time, which loads it harder than one and takes a quarter of the
-// time. The sanitizer build, several times slower, checks the memory of one round only.
+// in uneven runs of several steps: every run comes out the same, 20 of 20. All 20 replays share
+// the machine with the loops at once, which loads it far harder than one replay and takes little
+// longer than one: a replay plays in the demo's own time, however many steps each frame makes.
+// The sanitizer build, several times slower and larger, checks the memory of four.
 TEST_F(PlayerFiles, TheShippedDemoReplaysTheSameOnALoadedMachine) {
-    const size_t together = 4;
 #if defined(__SANITIZE_ADDRESS__)
-    const size_t rounds = 1;
+    const size_t together = 4;
 #else
-    const size_t rounds = 5;
+    const size_t together = 20;
 #endif
+    const size_t rounds = 1;
     const size_t runs = together * rounds;
     smallWindow();
     const std::string replay = game("--play '" + sourcePath("Assets/demos/route.demo") + "'") +
