@@ -70,19 +70,19 @@ std::set<std::string> packageNames(const std::string& field) {
 
 class InstalledPackage : public ::testing::Test {
 protected:
-    // Builds the package with CPack from the test build and unpacks it into a scratch root.
+    // Builds the package with CPack from the test build, or takes the one ctest built for this
+    // run (each test runs in a process of its own there, and a package takes seconds to make),
+    // and unpacks it into a scratch root.
     static void SetUpTestSuite() {
         scratch_ = new ScratchDir();
         cpackOutput_ = new std::string();
-        const std::string out = scratch_->path() + "/package";
-        runCommand("cd '" + scratch_->path() + "' && cpack -G DEB -B '" + out +
-                       "' --config '" OSKRA_BINARY_DIR "/CPackConfig.cmake' 2>&1",
-                   *cpackOutput_);
-        deb_ = new std::string();
-        for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
-            if (entry.path().extension() == ".deb") {
-                *deb_ = entry.path().string();
-            }
+        deb_ = new std::string(packageOf(kRunsPackage));
+        if (deb_->empty() || fs::last_write_time(*deb_) < fs::last_write_time(OSKRA_GAME_EXE)) {
+            const std::string out = scratch_->path() + "/package";
+            runCommand("cd '" + scratch_->path() + "' && cpack -G DEB -B '" + out +
+                           "' --config '" OSKRA_BINARY_DIR "/CPackConfig.cmake' 2>&1",
+                       *cpackOutput_);
+            *deb_ = packageOf(out);
         }
         root_ = new fs::path(fs::path(scratch_->path()) / "root");
         if (!deb_->empty()) {
@@ -97,6 +97,18 @@ protected:
         delete scratch_;
     }
     void SetUp() override { ASSERT_FALSE(deb_->empty()) << *cpackOutput_; }
+
+    // The .deb in `folder`, or an empty string.
+    static std::string packageOf(const std::string& folder) {
+        std::error_code missing;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, missing)) {
+            if (entry.path().extension() == ".deb") {
+                return entry.path().string();
+            }
+        }
+        return "";
+    }
+    static constexpr const char* kRunsPackage = OSKRA_BINARY_DIR "/test-package";
 
     static std::string field(const std::string& name) {
         std::string value;
