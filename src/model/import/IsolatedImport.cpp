@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <sys/resource.h>
@@ -49,8 +50,8 @@ Plan& ownPlan() {
 }
 
 std::string currentDirectory() {
-    std::vector<char> cwd(4096);
-    return ::getcwd(cwd.data(), cwd.size()) != nullptr ? cwd.data() : ".";
+    std::error_code unknown;
+    return std::filesystem::current_path(unknown);
 }
 
 bool start(Helper& helper, const ImportLimits& limits) {
@@ -170,7 +171,7 @@ void importAhead(const std::vector<PlannedImport>& files, const ImportLimits& li
 
 void endImports() {
     const std::lock_guard<std::mutex> exclusive(planLock);
-    startPlan(ownPlan(), "", ImportLimits(), {});
+    startPlan(ownPlan(), "", ImportLimits(), {}); // a plan of no files
 }
 
 IsolatedImport importInChild(const std::string& path, unsigned int flags,
@@ -190,7 +191,9 @@ IsolatedImport importInChild(const std::string& path, unsigned int flags,
     auto holder = std::find_if(plan.helpers.begin(), plan.helpers.end(), [&](const Helper& h) {
         return std::find(h.files.begin(), h.files.end(), wanted) != h.files.end();
     });
-    if (holder == plan.helpers.end() || plan.directory != directory || !(plan.limits == limits)) {
+    const bool planned =
+        holder != plan.helpers.end() && plan.directory == directory && plan.limits == limits;
+    if (!planned) {
         startPlan(plan, directory, limits, {wanted});
         holder = plan.helpers.begin();
     }
