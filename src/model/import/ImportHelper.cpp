@@ -41,10 +41,7 @@ public:
         return checkDataFile(file, limit_).state == DataFileState::Readable;
     }
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        if (checkDataFile(file, limit_).state != DataFileState::Readable) {
-            return nullptr;
-        }
-        return DefaultIOSystem::Open(file, mode);
+        return Exists(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
     }
 
 private:
