@@ -204,7 +204,7 @@ void warnAboutAMissingSealOnce() {
 }
 
 // Nothing of the game's environment (LD_PRELOAD above all) reaches a helper.
-std::vector<std::string> helperEnvironment(const ImportLimits& limits) {
+std::vector<std::string> helperEnvironment([[maybe_unused]] const ImportLimits& limits) {
     // The OBJ reader fills a fresh 16 MiB buffer before it reads a byte: on huge pages that is a
     // few page faults instead of four thousand.
     std::vector<std::string> env = {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"};
@@ -218,8 +218,6 @@ std::vector<std::string> helperEnvironment(const ImportLimits& limits) {
     if (const char* undefined = std::getenv("UBSAN_OPTIONS")) {
         env.push_back(std::string("UBSAN_OPTIONS=") + undefined);
     }
-#else
-    (void)limits;
 #endif
     return env;
 }

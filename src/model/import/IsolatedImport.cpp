@@ -92,8 +92,8 @@ void startPlan(Plan& plan, const std::string& directory, const ImportLimits& lim
 
 struct Verdict {
     std::string why;
-    bool crashed =
-        false; // no limit of the file's ran out: earlier files may have harmed the helper
+    // No limit of the file's ran out: the files before it may have harmed the helper.
+    bool crashed = false;
 };
 
 // Why a file was refused whose helper ended on it.
@@ -129,29 +129,25 @@ Verdict verdict(AnswerRead read, int status, const ImportLimits& limits) {
 // whose verdict stands.
 bool takeAnswer(Helper& helper, const ImportLimits& limits, IsolatedImport& result) {
     if (helper.pid <= 0 && !start(helper, limits)) {
-        helper.files.erase(helper.files.begin());
         result.error = "the importer could not be started";
-        return true;
-    }
-    const AnswerRead read = readAnswer(helper.fd, limits.wallSeconds + kStartSeconds, result);
-    if (read == AnswerRead::Whole) {
-        helper.files.erase(helper.files.begin());
-        helper.fresh = false;
-        if (helper.files.empty()) {
-            stop(helper); // its work is done
+    } else {
+        const AnswerRead read = readAnswer(helper.fd, limits.wallSeconds + kStartSeconds, result);
+        if (read != AnswerRead::Whole) {
+            rusage usage{};
+            const Verdict judged = verdict(read, stop(helper, &usage), limits);
+            if (judged.crashed && !helper.fresh) {
+                start(helper, limits);
+                return false;
+            }
+            result = IsolatedImport{false, "", judged.why, usage.ru_maxrss};
         }
-        return true;
-    }
-    rusage usage{};
-    const Verdict judged = verdict(read, stop(helper, &usage), limits);
-    if (judged.crashed && !helper.fresh) {
-        start(helper, limits);
-        return false;
     }
     helper.files.erase(helper.files.begin());
-    result = IsolatedImport{false, "", judged.why, usage.ru_maxrss};
-    if (!helper.files.empty()) {
-        start(helper, limits);
+    helper.fresh = false;
+    if (helper.files.empty()) {
+        stop(helper); // its work is done
+    } else if (helper.pid <= 0) {
+        start(helper, limits); // a new helper for the rest
     }
     return true;
 }
