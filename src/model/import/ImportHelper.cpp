@@ -3,7 +3,6 @@
 #include "model/DataFile.h"
 #include "model/import/ImportSeal.h"
 #include "model/import/ImportWire.h"
-#include "model/import/IsolatedImport.h"
 #include "model/import/SceneImport.h"
 
 #include <algorithm>
@@ -15,12 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <new>
 #include <spawn.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -42,10 +41,7 @@ public:
         return checkDataFile(file, limit_).state == DataFileState::Readable;
     }
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        if (checkDataFile(file, limit_).state != DataFileState::Readable) {
-            return nullptr;
-        }
-        return DefaultIOSystem::Open(file, mode);
+        return Exists(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
     }
 
 private:
@@ -74,26 +70,19 @@ void dropFacesPastTheirVertices(aiScene& scene) {
     }
 }
 
-std::int64_t peakKilobytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // The wall clock of one file: past it SIGALRM ends the helper. Zero stops the clock.
 void wallClock(double seconds) {
+    const auto micros = seconds > 0.0 ? std::max(static_cast<long long>(seconds * 1e6), 1LL) : 0;
     itimerval timer{};
-    const auto micros = static_cast<long long>(seconds * 1e6);
     timer.it_value.tv_sec = static_cast<time_t>(micros / 1000000);
-    timer.it_value.tv_usec =
-        static_cast<suseconds_t>(seconds > 0.0 ? std::max(micros % 1000000, 1LL) : 0);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000);
     ::setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 // The clock stops first: the game may be slow to read, which is no fault of the file.
 void answer(AnswerKind kind, const void* data, std::size_t size) {
     wallClock(0.0);
-    if (!writeAnswer(kAnswerFd, kind, data, size, peakKilobytes())) {
+    if (!writeAnswer(kAnswerFd, kind, data, size)) {
         ::_exit(0); // the game is gone, or gave up on this helper
     }
 }
@@ -102,7 +91,7 @@ void refuse(const char* text) {
     answer(AnswerKind::Refusal, text, std::strlen(text));
 }
 
-void importFile(const HelperFile& file, std::uint64_t memoryBytes) {
+void importFile(const PlannedImport& file, std::uint64_t memoryBytes) {
     Assimp::Importer importer;
     importer.SetIOHandler(new RegularFilesOnly(memoryBytes));
     // Read first, then drop faces past their vertices, then post-process: the post-processing
@@ -131,44 +120,40 @@ void importFile(const HelperFile& file, std::uint64_t memoryBytes) {
     }
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 [[noreturn]] void importShare(int argc, char** argv) {
     // Nothing of the game's but the answer channel and the standard streams stays open.
     ::close_range(kAnswerFd + 1, ~0U, 0);
-    const pid_t game = static_cast<pid_t>(std::atol(argv[2]));
     // A helper outlives nothing it works for, also when the game went before this line.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != game) {
+    if (::getppid() != static_cast<pid_t>(std::atol(argv[2]))) {
         ::_exit(1);
     }
     // No file may grow: an importer's complaint on standard error redirected to a file fails
     // instead of ending the helper.
     std::signal(SIGXFSZ, SIG_IGN);
     std::set_new_handler([] { ::_exit(kExitTooLarge); });
-    const std::uint64_t memoryBytes = std::strtoull(argv[3], nullptr, 10);
-    const auto cpuSeconds = static_cast<unsigned int>(std::strtoul(argv[4], nullptr, 10));
-    const double wallSeconds = std::strtod(argv[5], nullptr);
-    std::vector<HelperFile> files;
+    const ImportLimits limits{std::strtoull(argv[3], nullptr, 10),
+                              static_cast<unsigned int>(std::strtoul(argv[4], nullptr, 10)),
+                              std::strtod(argv[5], nullptr)};
+    std::vector<PlannedImport> files;
     std::vector<std::string> folders;
     for (int i = 6; i + 1 < argc; i += 2) {
         files.push_back(
             {argv[i + 1], static_cast<unsigned int>(std::strtoul(argv[i], nullptr, 10))});
-        folders.push_back(folderOf(files.back().path));
+        const std::string folder = std::filesystem::path(argv[i + 1]).parent_path();
+        folders.push_back(folder.empty() ? "." : folder);
     }
     // One second more than the files' own, so each file's soft limit stays below the hard one.
-    const int statm = limitHelper(memoryBytes, std::uint64_t(cpuSeconds) * files.size() + 1);
+    const int statm =
+        limitHelper(limits.memoryBytes, std::uint64_t(limits.cpuSeconds) * files.size() + 1);
     sealHelper(folders);
-    for (const HelperFile& file : files) {
-        limitFile(statm, memoryBytes, cpuSeconds);
-        wallClock(wallSeconds);
+    for (const PlannedImport& file : files) {
+        limitFile(statm, limits.memoryBytes, limits.cpuSeconds);
+        wallClock(limits.wallSeconds);
         if (oskraImportSealTrial != nullptr) {
             oskraImportSealTrial(file.path.c_str());
         }
-        importFile(file, memoryBytes);
+        importFile(file, limits.memoryBytes);
     }
     // Ends without freeing what is left: the process is about to go.
     ::_exit(0);
@@ -184,17 +169,17 @@ __attribute__((constructor)) void runAsImportHelper(int argc, char** argv, char*
 
 // The helper's command line: its name, the switch, the game's process id, the limits and the
 // files with their flags.
-std::vector<std::string> helperArguments(pid_t game, const ImportLimits& limits,
-                                         const std::vector<HelperFile>& files) {
+std::vector<std::string> helperArguments(const ImportLimits& limits,
+                                         const std::vector<PlannedImport>& files) {
     char wall[32];
     std::snprintf(wall, sizeof wall, "%.17g", limits.wallSeconds);
     std::vector<std::string> arguments = {kHelperName,
                                           kHelperSwitch,
-                                          std::to_string(game),
+                                          std::to_string(::getpid()),
                                           std::to_string(limits.memoryBytes),
                                           std::to_string(limits.cpuSeconds),
                                           wall};
-    for (const HelperFile& file : files) {
+    for (const PlannedImport& file : files) {
         arguments.push_back(std::to_string(file.flags));
         arguments.push_back(file.path);
     }
@@ -219,7 +204,7 @@ void warnAboutAMissingSealOnce() {
 }
 
 // Nothing of the game's environment (LD_PRELOAD above all) reaches a helper.
-std::vector<std::string> helperEnvironment(const ImportLimits& limits) {
+std::vector<std::string> helperEnvironment([[maybe_unused]] const ImportLimits& limits) {
     // The OBJ reader fills a fresh 16 MiB buffer before it reads a byte: on huge pages that is a
     // few page faults instead of four thousand.
     std::vector<std::string> env = {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"};
@@ -233,8 +218,6 @@ std::vector<std::string> helperEnvironment(const ImportLimits& limits) {
     if (const char* undefined = std::getenv("UBSAN_OPTIONS")) {
         env.push_back(std::string("UBSAN_OPTIONS=") + undefined);
     }
-#else
-    (void)limits;
 #endif
     return env;
 }
@@ -253,7 +236,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 // Standard error stays the game's, so an importer's own complaint (an assertion text, a sanitizer
 // report) is still seen; every other descriptor but the answer pipe is closed, and signals the
 // game ignores or blocks are the helper's defaults again.
-bool startHelper(const std::vector<HelperFile>& files, const ImportLimits& limits, pid_t& pid,
+bool startHelper(const std::vector<PlannedImport>& files, const ImportLimits& limits, pid_t& pid,
                  int& fd) {
     warnAboutAMissingSealOnce();
     int ends[2] = {-1, -1};
@@ -262,7 +245,7 @@ bool startHelper(const std::vector<HelperFile>& files, const ImportLimits& limit
     }
     // A scene comes back in fewer, larger reads.
     ::fcntl(ends[0], F_SETPIPE_SZ, 1 << 20);
-    std::vector<std::string> arguments = helperArguments(::getpid(), limits, files);
+    std::vector<std::string> arguments = helperArguments(limits, files);
     std::vector<std::string> environment = helperEnvironment(limits);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -279,17 +262,17 @@ bool startHelper(const std::vector<HelperFile>& files, const ImportLimits& limit
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid = -1;
-    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes,
+    pid_t helper = -1;
+    const int spawned = ::posix_spawn(&helper, "/proc/self/exe", &actions, &attributes,
                                       pointersTo(arguments).data(), pointersTo(environment).data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
-    if (spawned != 0 || pid <= 0) {
+    if (spawned != 0) {
         ::close(ends[0]);
-        pid = -1;
         return false;
     }
+    pid = helper;
     fd = ends[0];
     return true;
 }

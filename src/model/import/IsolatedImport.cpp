@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <deque>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <sys/resource.h>
@@ -16,8 +16,6 @@
 #include <unistd.h>
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
 // Helpers importing at once: one per core of a usual two-core machine, while the game builds what
 // came back before.
 constexpr size_t kHelpers = 2;
@@ -25,67 +23,49 @@ constexpr size_t kHelpers = 2;
 // both, the game stops waiting, also for a helper that stopped its own clock.
 constexpr double kStartSeconds = 10.0;
 
-// A file as the game asked for it, until its answer is read.
-struct Pending {
-    std::string directory; // the working directory its path is relative to
-    std::string path;
-    unsigned int flags = 0;
-    ImportLimits limits;
-
-    bool operator==(const Pending& other) const {
-        return directory == other.directory && path == other.path && flags == other.flags &&
-               limits.memoryBytes == other.limits.memoryBytes &&
-               limits.cpuSeconds == other.limits.cpuSeconds &&
-               limits.wallSeconds == other.limits.wallSeconds;
-    }
-};
-
 struct Helper {
     pid_t pid = -1;
-    int fd = -1;               // the game's end of the answer pipe
-    std::deque<Pending> files; // in order; the front one's answer comes next
-    bool fresh = true;         // the front file is the first this process imports
+    int fd = -1;                      // the game's end of the answer pipe
+    std::vector<PlannedImport> files; // in order; the front one's answer comes next
+    bool fresh = true;                // the front file is the first this process imports
 };
 
+// The files named ahead, shared out among the helpers.
 struct Plan {
+    std::string directory; // the working directory the paths are relative to
+    ImportLimits limits;
     std::vector<Helper> helpers;
     pid_t owner = -1; // a forked copy of the program (a test's death test) owns no helper
 };
 
 std::mutex planLock;
 
-Plan& plan() {
-    static Plan* const instance = new Plan(); // never destroyed: helpers die with the game
-    return *instance;
+Plan& ownPlan() {
+    static Plan* const plan = new Plan(); // never destroyed: helpers die with the game
+    if (plan->owner != ::getpid()) {
+        *plan = Plan(); // the helpers are the parent's
+        plan->owner = ::getpid();
+    }
+    return *plan;
 }
 
 std::string currentDirectory() {
-    std::vector<char> cwd(4096);
-    return ::getcwd(cwd.data(), cwd.size()) != nullptr ? cwd.data() : ".";
+    std::error_code unknown;
+    return std::filesystem::current_path(unknown);
 }
 
-// Starts a helper for the helper's files, from the front.
-bool start(Helper& helper) {
-    std::vector<HelperFile> files;
-    for (const Pending& file : helper.files) {
-        files.push_back({file.path, file.flags});
-    }
-    if (files.empty() || !startHelper(files, helper.files.front().limits, helper.pid, helper.fd)) {
-        return false;
-    }
+bool start(Helper& helper, const ImportLimits& limits) {
     helper.fresh = true;
-    return true;
+    return startHelper(helper.files, limits, helper.pid, helper.fd);
 }
 
 // Ends the helper, gone already or not, and returns how it ended.
-int stop(Helper& helper, rusage& usage) {
-    if (helper.fd >= 0) {
-        ::close(helper.fd);
-    }
+int stop(Helper& helper, rusage* usage = nullptr) {
     int status = 0;
     if (helper.pid > 0) {
+        ::close(helper.fd);
         ::kill(helper.pid, SIGKILL);
-        while (::wait4(helper.pid, &status, 0, &usage) < 0 && errno == EINTR) {
+        while (::wait4(helper.pid, &status, 0, usage) < 0 && errno == EINTR) {
         }
     }
     helper.pid = -1;
@@ -93,134 +73,101 @@ int stop(Helper& helper, rusage& usage) {
     return status;
 }
 
-void endPlan(Plan& p) {
-    for (Helper& helper : p.helpers) {
-        rusage usage{};
-        stop(helper, usage);
+// Stops the helpers of the plan before, then starts up to kHelpers, each with every other file.
+void startPlan(Plan& plan, const std::string& directory, const ImportLimits& limits,
+               const std::vector<PlannedImport>& files) {
+    for (Helper& helper : plan.helpers) {
+        stop(helper);
     }
-    p.helpers.clear();
-}
-
-Plan& ownPlan() {
-    Plan& p = plan();
-    if (p.owner != ::getpid()) {
-        p = Plan(); // the helpers are the parent's
-        p.owner = ::getpid();
+    plan.directory = directory;
+    plan.limits = limits;
+    plan.helpers.assign(std::min(kHelpers, files.size()), Helper());
+    for (size_t i = 0; i < files.size(); ++i) {
+        plan.helpers[i % plan.helpers.size()].files.push_back(files[i]);
     }
-    return p;
+    for (Helper& helper : plan.helpers) {
+        start(helper, limits);
+    }
 }
 
-std::string signalText(int signal) {
-    const char* name = ::sigdescr_np(signal);
-    return "signal " + std::to_string(signal) + (name != nullptr ? std::string(", ") + name : "");
-}
-
-std::string tookTooLong(const ImportLimits& limits) {
-    std::ostringstream text;
-    text << "the import took longer than " << limits.wallSeconds << " s";
-    return text.str();
-}
+struct Verdict {
+    std::string why;
+    // No limit of the file's ran out: the files before it may have harmed the helper.
+    bool crashed = false;
+};
 
 // Why a file was refused whose helper ended on it.
-std::string verdict(AnswerRead read, int status, const ImportLimits& limits) {
-    const bool signaled = WIFSIGNALED(status);
+Verdict verdict(AnswerRead read, int status, const ImportLimits& limits) {
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (read == AnswerRead::TimedOut || (signaled && WTERMSIG(status) == SIGALRM)) {
-        return tookTooLong(limits);
+    if (read == AnswerRead::TimedOut || signal == SIGALRM) {
+        std::ostringstream text;
+        text << "the import took longer than " << limits.wallSeconds << " s";
+        return {text.str()};
     }
     if (read == AnswerRead::TooLarge || code == kExitTooLarge) {
-        return kImportTooLarge;
+        return {kImportTooLarge};
     }
     if (read == AnswerRead::Malformed) {
-        return "the importer answered with something other than a scene";
+        return {"the importer answered with something other than a scene"};
     }
-    if (signaled && WTERMSIG(status) == SIGXCPU) {
-        return "the import took more than " + std::to_string(limits.cpuSeconds) +
-               " s of processor time";
+    if (signal == SIGXCPU) {
+        return {"the import took more than " + std::to_string(limits.cpuSeconds) +
+                " s of processor time"};
     }
-    if (signaled) {
-        return "the importer crashed on this file (" + signalText(WTERMSIG(status)) + ")";
+    if (signal != 0) {
+        const char* name = ::sigdescr_np(signal);
+        return {"the importer crashed on this file (signal " + std::to_string(signal) +
+                    (name != nullptr ? std::string(", ") + name : "") + ")",
+                true};
     }
-    return "the importer stopped on this file (exit status " + std::to_string(code) + ")";
-}
-
-// A helper that died on its own (no limit of the file's ran out) after importing other files may
-// have been harmed by those.
-bool diedOnItsOwn(AnswerRead read, int status) {
-    const bool ranOut =
-        WIFSIGNALED(status) && (WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU);
-    const bool tooLarge = WIFEXITED(status) && WEXITSTATUS(status) == kExitTooLarge;
-    return read == AnswerRead::Ended && !ranOut && !tooLarge;
+    return {"the importer stopped on this file (exit status " + std::to_string(code) + ")", true};
 }
 
 // Takes the helper's answer for its front file, or judges that file when the helper ended on it
 // and starts a new helper for the rest. False when the file goes first to a fresh helper instead,
 // whose verdict stands.
-bool takeAnswer(Helper& helper, IsolatedImport& result) {
-    const Pending file = helper.files.front();
-    if (helper.pid <= 0 && !start(helper)) {
-        helper.files.pop_front();
+bool takeAnswer(Helper& helper, const ImportLimits& limits, IsolatedImport& result) {
+    if (helper.pid <= 0 && !start(helper, limits)) {
         result.error = "the importer could not be started";
-        return true;
-    }
-    Answer answer;
-    const AnswerRead read = readAnswer(
-        helper.fd,
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(file.limits.wallSeconds + kStartSeconds)),
-        answer);
-    rusage usage{};
-    if (read == AnswerRead::Whole) {
-        helper.files.pop_front();
-        helper.fresh = false;
-        result.imported = answer.kind == AnswerKind::Scene;
-        result.childPeakKilobytes = static_cast<long>(answer.peakKilobytes);
-        (result.imported ? result.scene : result.error) = std::move(answer.body);
-        if (helper.files.empty()) {
-            stop(helper, usage); // its work is done
+    } else {
+        const AnswerRead read = readAnswer(helper.fd, limits.wallSeconds + kStartSeconds, result);
+        if (read != AnswerRead::Whole) {
+            rusage usage{};
+            const Verdict judged = verdict(read, stop(helper, &usage), limits);
+            if (judged.crashed && !helper.fresh) {
+                start(helper, limits);
+                return false;
+            }
+            result = IsolatedImport{false, "", judged.why, usage.ru_maxrss};
         }
-        return true;
     }
-    const bool fresh = helper.fresh;
-    const int status = stop(helper, usage);
-    if (!fresh && diedOnItsOwn(read, status)) {
-        start(helper);
-        return false;
-    }
-    helper.files.pop_front();
-    result.childPeakKilobytes = usage.ru_maxrss;
-    result.error = verdict(read, status, file.limits);
-    if (!helper.files.empty()) {
-        start(helper);
+    helper.files.erase(helper.files.begin());
+    helper.fresh = false;
+    if (helper.files.empty()) {
+        stop(helper); // its work is done
+    } else if (helper.pid <= 0) {
+        start(helper, limits); // a new helper for the rest
     }
     return true;
 }
 } // namespace
 
 void importAhead(const std::vector<PlannedImport>& files, const ImportLimits& limits) {
-    const std::string directory = currentDirectory();
-    const std::lock_guard<std::mutex> exclusive(planLock);
-    Plan& p = ownPlan();
-    endPlan(p);
-    std::vector<Pending> readable;
+    std::vector<PlannedImport> readable;
     for (const PlannedImport& file : files) {
         // Left out as importInChild never asks a helper for it.
         if (checkDataFile(file.path, limits.memoryBytes).state == DataFileState::Readable) {
-            readable.push_back({directory, file.path, file.flags, limits});
+            readable.push_back(file);
         }
     }
-    p.helpers.resize(std::min(kHelpers, readable.size()));
-    for (size_t i = 0; i < readable.size(); ++i) {
-        p.helpers[i % p.helpers.size()].files.push_back(readable[i]);
-    }
-    for (Helper& helper : p.helpers) {
-        start(helper);
-    }
+    const std::lock_guard<std::mutex> exclusive(planLock);
+    startPlan(ownPlan(), currentDirectory(), limits, readable);
 }
 
 void endImports() {
     const std::lock_guard<std::mutex> exclusive(planLock);
-    endPlan(ownPlan());
+    startPlan(ownPlan(), "", ImportLimits(), {}); // a plan of no files
 }
 
 IsolatedImport importInChild(const std::string& path, unsigned int flags,
@@ -233,23 +180,24 @@ IsolatedImport importInChild(const std::string& path, unsigned int flags,
                            : check.problem;
         return result;
     }
-    const Pending wanted{currentDirectory(), path, flags, limits};
+    const PlannedImport wanted{path, flags};
+    const std::string directory = currentDirectory();
     const std::lock_guard<std::mutex> exclusive(planLock);
-    Plan& p = ownPlan();
-    auto holder = std::find_if(p.helpers.begin(), p.helpers.end(), [&](const Helper& helper) {
-        return std::find(helper.files.begin(), helper.files.end(), wanted) != helper.files.end();
+    Plan& plan = ownPlan();
+    auto holder = std::find_if(plan.helpers.begin(), plan.helpers.end(), [&](const Helper& h) {
+        return std::find(h.files.begin(), h.files.end(), wanted) != h.files.end();
     });
-    if (holder == p.helpers.end()) {
-        endPlan(p);
-        p.helpers.resize(1);
-        p.helpers.front().files.push_back(wanted);
-        holder = p.helpers.begin();
+    const bool planned =
+        holder != plan.helpers.end() && plan.directory == directory && plan.limits == limits;
+    if (!planned) {
+        startPlan(plan, directory, limits, {wanted});
+        holder = plan.helpers.begin();
     }
     // Answers to files before it in its helper's share were passed over: they are dropped.
     for (;;) {
         const bool isWanted = holder->files.front() == wanted;
         result = IsolatedImport();
-        if (takeAnswer(*holder, result) && isWanted) {
+        if (takeAnswer(*holder, plan.limits, result) && isWanted) {
             return result;
         }
     }

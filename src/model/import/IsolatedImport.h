@@ -1,11 +1,10 @@
 #pragma once
 // Reading model files in import helpers, away from the game. The importer's readers trust the
 // files they parse: a few changed bytes can make one crash, abort, loop or ask for gigabytes, or
-// take over the process. A helper (ImportHelper.h) seals itself before it reads a file, imports
-// its share of the files in order, each with its own limits of address space, processor time and
-// wall time, and sends each scene back in the importer's own binary format. A file its helper
-// dies on, or that overruns its limits or takes too long, is a refused file, and the game goes
-// on. No helper outlives the files it was given.
+// take over the process. A helper (ImportHelper.h) imports its share of the files in order, each
+// within its own limits, and sends each scene back in the importer's own binary format. A file its
+// helper dies on, or that overruns its limits or takes too long, is a refused file, and the game
+// goes on. No helper outlives the files it was given.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +22,11 @@ struct ImportLimits {
     // Every model of the level imports in well under a second, also in the sanitizer build.
     unsigned int cpuSeconds = 20;
     double wallSeconds = 40.0;
+
+    bool operator==(const ImportLimits& other) const {
+        return memoryBytes == other.memoryBytes && cpuSeconds == other.cpuSeconds &&
+               wallSeconds == other.wallSeconds;
+    }
 };
 
 struct IsolatedImport {
@@ -41,6 +45,10 @@ IsolatedImport importInChild(const std::string& path, unsigned int flags,
 struct PlannedImport {
     std::string path;
     unsigned int flags = 0;
+
+    bool operator==(const PlannedImport& other) const {
+        return path == other.path && flags == other.flags;
+    }
 };
 
 // Names the files the program is about to import, in the order it will ask for them: two helpers
