@@ -37,16 +37,13 @@ Game* createGame(const std::string& settingsPath) {
     game->deltaTime = 0.0f;
     game->lastFrame = 0.0f;
     game->input.camera = game->camera.get();
-    game->input.fullscreen = game->settings.fullscreen;
     game->input.lastX = static_cast<float>(game->settings.width) * 0.5f;
     game->input.lastY = static_cast<float>(game->settings.height) * 0.5f;
-    game->input.width = game->settings.width;
-    game->input.height = game->settings.height;
     // The options menu's choices live in the same file.
     SettingsFile file;
     std::string problem;
     if (file.load(settingsPath, problem)) {
-        readPlayerOptions(file.text(), game->input, std::cout);
+        readPlayerOptions(file.text(), game->settings, std::cout);
     }
     return game;
 }

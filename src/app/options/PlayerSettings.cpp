@@ -62,10 +62,9 @@ std::string mergeAndSave(const std::string& target, const std::string& startedFr
 } // namespace
 
 std::string savePlayerChoices(const std::string& target, const std::string& startedFrom,
-                              const InputState& input, const Settings& settings, std::ostream& out,
+                              const Settings& settings, std::ostream& out,
                               const std::vector<ChoiceLine>* since) {
-    return savePlayerChoiceLines(target, startedFrom, playerChoiceLines(input, settings), out,
-                                 since);
+    return savePlayerChoiceLines(target, startedFrom, playerChoiceLines(settings), out, since);
 }
 
 std::string savePlayerChoiceLines(const std::string& target, const std::string& startedFrom,

@@ -9,7 +9,6 @@
 
 #include <vector>
 
-struct InputState;
 struct Settings;
 
 // Empty when neither variable names an absolute folder. Either may be null.
@@ -25,7 +24,7 @@ std::string playerSettingsPath(const char* xdgConfigHome, const char* home);
 // either way; returns an empty string or why it failed, in which case the file at `target` is as
 // it was.
 std::string savePlayerChoices(const std::string& target, const std::string& startedFrom,
-                              const InputState& input, const Settings& settings, std::ostream& out,
+                              const Settings& settings, std::ostream& out,
                               const std::vector<ChoiceLine>* since = nullptr);
 // As above, given the choices as lines (taken on the frame thread, so a save on another thread
 // never reads the game's state while the frame changes it).
