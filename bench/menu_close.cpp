@@ -25,8 +25,7 @@ namespace fs = std::filesystem;
 class BenchHost : public MenuHost {
 public:
     BenchHost(Settings& settings, std::string target, SettingsSaver* saver)
-        : settings_(settings), target_(std::move(target)), saver_(saver),
-          atStart_(playerChoiceLines(settings)) {}
+        : settings_(settings), target_(std::move(target)), saver_(saver) {}
     void requestClose() override {}
     void setFullscreen(bool, int, int) override {}
     void setWindowSize(int, int) override {}
@@ -34,12 +33,12 @@ public:
     std::string saveChoices() override {
         if (saver_ == nullptr) {
             std::ostringstream console;
-            return savePlayerChoices(target_, "", settings_, console, &atStart_);
+            return savePlayerChoiceLines(target_, "", changedChoiceLines(settings_), console);
         }
-        saver_->request([target = target_, choices = playerChoiceLines(settings_),
-                         atStart = atStart_](std::ostream& console) {
-            return savePlayerChoiceLines(target, "", choices, console, &atStart);
-        });
+        saver_->request(
+            [target = target_, choices = changedChoiceLines(settings_)](std::ostream& console) {
+                return savePlayerChoiceLines(target, "", choices, console);
+            });
         return "";
     }
 
@@ -47,7 +46,6 @@ private:
     Settings& settings_;
     std::string target_;
     SettingsSaver* saver_;
-    std::vector<ChoiceLine> atStart_;
 };
 
 // Chooses the row of the open page whose label starts with `label`; false when there is none.

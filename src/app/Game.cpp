@@ -9,6 +9,7 @@
 #include "app/input/GlfwKeyPoller.h"
 #include "app/menu/MenuLayer.h"
 #include "app/options/AutoQuality.h"
+#include "app/options/ChangedChoices.h"
 #include "app/options/PlayerOptions.h"
 #include "app/options/PlayerSettings.h"
 #include "app/options/SettingsFile.h"
@@ -97,7 +98,11 @@ void Game::run(DemoRun* demo, Timedemo* timedemo) {
             pollGamepad(window, deltaTime);
             menu.afterEvents();
             if (!autoQuality.done()) {
-                autoQuality.observe(deltaTime, settings.quality);
+                {
+                    // A quality chosen for this machine is saved as the player's choice.
+                    const ChoiceChange change(settings);
+                    autoQuality.observe(deltaTime, settings.quality);
+                }
                 if (autoQuality.done() && !autoQuality.notice().empty()) {
                     menu.qualityChosen(autoQuality.notice());
                 }

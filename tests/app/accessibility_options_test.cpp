@@ -60,10 +60,12 @@ TEST(AccessibilityOptions, EachChoiceRoundTripsAndOnlyChangedOnesAreWritten) {
         const std::string path = dir.write("oskra/settings.ini", "[window]\nwidth = 1280\n");
         Settings settings;
         settings.width = 1280;
-        const std::vector<ChoiceLine> atStart = playerChoiceLines(settings);
-        c.change(settings.access);
+        {
+            const ChoiceChange change(settings);
+            c.change(settings.access);
+        }
         std::ostringstream out;
-        ASSERT_EQ(savePlayerChoices(path, "", settings, out, &atStart), "");
+        ASSERT_EQ(savePlayerChoiceLines(path, "", changedChoiceLines(settings), out), "");
 
         const std::string text = readAll(path);
         EXPECT_NE(text.find("[accessibility]\n" + std::string(c.line) + "\n"), std::string::npos)

@@ -143,10 +143,12 @@ TEST(AssistFile, EachChoiceIsSavedAsChangedAndReadBack) {
         ScratchDir dir;
         const std::string path = dir.write("oskra/settings.ini", "[window]\nwidth = 1280\n");
         Settings settings;
-        const std::vector<ChoiceLine> atStart = playerChoiceLines(settings);
-        c.choose(settings.assist);
+        {
+            const ChoiceChange change(settings);
+            c.choose(settings.assist);
+        }
         std::ostringstream out;
-        ASSERT_EQ(savePlayerChoices(path, "", settings, out, &atStart), "");
+        ASSERT_EQ(savePlayerChoiceLines(path, "", changedChoiceLines(settings), out), "");
         const std::string text = readAll(path);
         // Only the changed key is written; the other assists stay out of the file.
         EXPECT_EQ(text, std::string("[window]\nwidth = 1280\n\n[assist]\n") + c.line + "\n");

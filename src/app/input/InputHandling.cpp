@@ -3,6 +3,7 @@
 #include "app/input/HoldToWalk.h"
 #include "app/input/InputState.h"
 #include "app/input/PadInput.h"
+#include "app/options/ChangedChoices.h"
 #include "physics/GameStatus.h"
 #include "physics/KeyPoller.h"
 #include "physics/camera/Camera.h"
@@ -42,6 +43,8 @@ void toggleWhileHeld(const KeyPoller& keys, int key, bool& flag) {
 
 void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
                WindowControl& window) {
+    // Full screen, vertical sync, mute and the volume are the player's choices, saved as changed.
+    const ChoiceChange change(input.options);
     if (key == GLFW_KEY_F1 && action == GLFW_PRESS) {
         Settings& o = input.options;
         o.fullscreen = !o.fullscreen;

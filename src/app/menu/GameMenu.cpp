@@ -4,6 +4,7 @@
 #include "app/input/KeyNames.h"
 #include "app/menu/AccessibilityPage.h"
 #include "app/menu/AssistPage.h"
+#include "app/options/ChangedChoices.h"
 #include "app/options/Settings.h"
 #include "physics/GameStatus.h"
 
@@ -409,6 +410,7 @@ void GameMenu::setSlider(int index, float value) {
         return;
     }
     const float v = std::clamp(value, all[index].low, all[index].high);
+    const ChoiceChange change(input_.options);
     Settings& o = input_.options;
     switch (all[index].id) {
     case kMaster:
@@ -441,6 +443,7 @@ void GameMenu::setSlider(int index, float value) {
 }
 
 void GameMenu::act(int id, int direction) {
+    const ChoiceChange change(input_.options);
     Settings& o = input_.options;
     const bool step = direction != 0;
     auto slide = [&](float& value, float stepSize, float low, float high) {
@@ -646,6 +649,7 @@ void GameMenu::captureKey(int pressedKey) {
         return;
     }
     KeyAction other = rebinding_;
+    const ChoiceChange change(input_.options);
     switch (input_.options.keys.bind(rebinding_, pressedKey, &other)) {
     case BindResult::Bound:
         message_.clear();

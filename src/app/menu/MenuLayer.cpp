@@ -21,8 +21,7 @@ class GlfwMenuHost : public MenuHost {
 public:
     GlfwMenuHost(Game& game, SettingsSaver& saver)
         : game_(game), saver_(saver),
-          target_(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))),
-          atStart_(playerChoiceLines(game.settings)) {}
+          target_(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {}
 
     void requestClose() override { glfwSetWindowShouldClose(game_.window, GLFW_TRUE); }
     void setFullscreen(bool fullscreen, int width, int height) override {
@@ -55,9 +54,8 @@ public:
         // The choices are taken here, on the frame thread; the files are written on the saver's,
         // so the frame that closes the menu does not wait for the disk. Its result comes later.
         saver_.request([target = target_, startedFrom = game_.settingsFile,
-                        choices = playerChoiceLines(game_.settings),
-                        atStart = atStart_](std::ostream& console) {
-            return savePlayerChoiceLines(target, startedFrom, choices, console, &atStart);
+                        choices = changedChoiceLines(game_.settings)](std::ostream& console) {
+            return savePlayerChoiceLines(target, startedFrom, choices, console);
         });
         return "";
     }
@@ -66,7 +64,6 @@ private:
     Game& game_;
     SettingsSaver& saver_;
     std::string target_;
-    std::vector<ChoiceLine> atStart_;
 };
 } // namespace
 

@@ -146,6 +146,10 @@ std::vector<ChoiceLine> playerChoiceLines(const Settings& o) {
     return lines;
 }
 
+std::vector<ChoiceLine> changedChoiceLines(const Settings& settings) {
+    return settings.changed.linesToSave(playerChoiceLines(settings));
+}
+
 void writePlayerChoices(SettingsFile& file, const Settings& settings) {
     for (const ChoiceLine& line : playerChoiceLines(settings)) {
         file.set(line.section, line.key, line.value);

@@ -1,6 +1,8 @@
 #pragma once
 // The player's choices in the settings file: reading the options menu's keys into the record
 // (Settings.h) and writing every choice back as lines of the file.
+#include "app/options/ChangedChoices.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -20,18 +22,10 @@ void warnUnusableOption(std::ostream& out, const char* section, const char* key,
 void readOptionBool(const INIReader& ini, const char* section, const char* key, bool& value,
                     std::ostream& out);
 
-// One choice as the file holds it.
-struct ChoiceLine {
-    std::string section;
-    std::string key;
-    std::string value;
-    bool operator==(const ChoiceLine& other) const {
-        return section == other.section && key == other.key && value == other.value;
-    }
-};
-
 // Every choice the menu and the hotkeys change, as lines of the file, in the file's order.
 std::vector<ChoiceLine> playerChoiceLines(const Settings& settings);
+// The choices this session changed (and did not set back), as lines of the file.
+std::vector<ChoiceLine> changedChoiceLines(const Settings& settings);
 
 // Puts every choice the menu offers into the file, leaving its other lines as they are.
 void writePlayerChoices(SettingsFile& file, const Settings& settings);

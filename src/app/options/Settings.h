@@ -8,6 +8,7 @@
 #include "app/input/PadInput.h"
 #include "app/options/AccessibilityOptions.h"
 #include "app/options/AssistOptions.h"
+#include "app/options/ChangedChoices.h"
 #include "render/QualityPreset.h"
 
 #include <glm/vec3.hpp>
@@ -37,6 +38,7 @@ struct Settings {
     bool escapeOpensMenu = false; // for players who expect Escape to pause; off, it quits
     AccessibilityOptions access;
     AssistOptions assist;
+    ChangedChoices changed; // which of the above this session changed: what its save writes
 };
 
 // The ranges the menu offers and the file may hold.
