@@ -24,9 +24,8 @@ namespace fs = std::filesystem;
 
 class BenchHost : public MenuHost {
 public:
-    BenchHost(InputState& input, Settings& settings, std::string target, SettingsSaver* saver)
-        : input_(input), settings_(settings), target_(std::move(target)), saver_(saver),
-          atStart_(playerChoiceLines(input, settings)) {}
+    BenchHost(Settings& settings, std::string target, SettingsSaver* saver)
+        : settings_(settings), target_(std::move(target)), saver_(saver) {}
     void requestClose() override {}
     void setFullscreen(bool, int, int) override {}
     void setWindowSize(int, int) override {}
@@ -34,21 +33,19 @@ public:
     std::string saveChoices() override {
         if (saver_ == nullptr) {
             std::ostringstream console;
-            return savePlayerChoices(target_, "", input_, settings_, console, &atStart_);
+            return savePlayerChoiceLines(target_, "", changedChoiceLines(settings_), console);
         }
-        saver_->request([target = target_, choices = playerChoiceLines(input_, settings_),
-                         atStart = atStart_](std::ostream& console) {
-            return savePlayerChoiceLines(target, "", choices, console, &atStart);
-        });
+        saver_->request(
+            [target = target_, choices = changedChoiceLines(settings_)](std::ostream& console) {
+                return savePlayerChoiceLines(target, "", choices, console);
+            });
         return "";
     }
 
 private:
-    InputState& input_;
     Settings& settings_;
     std::string target_;
     SettingsSaver* saver_;
-    std::vector<ChoiceLine> atStart_;
 };
 
 // Chooses the row of the open page whose label starts with `label`; false when there is none.
@@ -69,14 +66,14 @@ void leaveChangedOptions(benchmark::State& state, bool handedOff) {
     fs::create_directories(folder / "oskra");
     const std::string target = (folder / "oskra" / "settings.ini").string();
     std::ofstream(target) << "; the player's own notes\n[window]\nwidth = 1600\n";
-    InputState input;
     Settings settings;
+    InputState input(settings);
     GameStatus status;
     status.frozen = true; // paused: the menu is open
     input.status = &status;
     SettingsSaver saver;
-    BenchHost host(input, settings, target, handedOff ? &saver : nullptr);
-    GameMenu menu(input, settings, host);
+    BenchHost host(settings, target, handedOff ? &saver : nullptr);
+    GameMenu menu(input, host);
     for (auto _ : state) {
         state.PauseTiming();
         saver.wait(); // the last save is done, as it is many frames later in play

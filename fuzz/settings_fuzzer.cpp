@@ -1,7 +1,6 @@
 // The settings reader: whatever the file holds, the window and the renderer get values they can
 // use.
 #include "FuzzSupport.h"
-#include "app/input/InputState.h"
 #include "app/options/PlayerOptions.h"
 #include "app/options/Settings.h"
 
@@ -23,10 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The options menu's choices from the same text stay in the ranges the menu offers, and no
     // two actions ever share a key.
-    InputState input;
-    readPlayerOptions(std::string(reinterpret_cast<const char*>(data), size), input, out);
-    const PlayerOptions& o = input.options;
-    for (float v : {input.volume, o.musicVolume, o.effectsVolume}) {
+    Settings o;
+    readPlayerOptions(std::string(reinterpret_cast<const char*>(data), size), o, out);
+    for (float v : {o.masterVolume, o.musicVolume, o.effectsVolume}) {
         if (!(v >= 0.0f && v <= 1.0f)) {
             std::abort();
         }

@@ -34,7 +34,7 @@ constexpr float kFullTurn = 6.2831853f;
 
 void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& options) {
     if (window != nullptr && options.draw) {
-        glfwSwapInterval(input.vsync && !options.unthrottled ? 1 : 0);
+        glfwSwapInterval(settings.vsync && !options.unthrottled ? 1 : 0);
     }
     if (options.demo != nullptr) {
         options.demo->restartGame = [this, &level] { restart(level); };
@@ -75,7 +75,7 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     }
     // Also while paused: a cub below the paths is lost whether or not the world steps.
     checkFall(*level.status, player->position);
-    followFramebuffer(input, settings, level.renderer, *camera, glSizeLimits);
+    followFramebuffer(input, level.renderer, *camera, glSizeLimits);
     // A hit or a meal of this frame's steps shows in this frame's picture.
     reactToLifeChange(level.run, *level.status, input, level.sounds, deltaTime);
     camera->elapse(deltaTime);

@@ -9,10 +9,9 @@
 
 #include <algorithm>
 
-std::pair<int, int> drawingSize(const InputState& input, const Settings& settings,
-                                std::pair<int, int> last) {
+std::pair<int, int> drawingSize(const InputState& input, std::pair<int, int> last) {
     if (input.framebufferWidth < 0 || input.framebufferHeight < 0) {
-        return {settings.width, settings.height};
+        return {input.options.width, input.options.height};
     }
     if (input.framebufferWidth <= 0 || input.framebufferHeight <= 0) {
         return last; // minimised: nothing is shown, keep what there is
@@ -21,11 +20,11 @@ std::pair<int, int> drawingSize(const InputState& input, const Settings& setting
             std::min(input.framebufferHeight, kMaxWindowSide)};
 }
 
-void followFramebuffer(const InputState& input, const Settings& settings, Renderer& renderer,
-                       Camera& camera, const std::function<GlSizeLimits()>& limits) {
+void followFramebuffer(const InputState& input, Renderer& renderer, Camera& camera,
+                       const std::function<GlSizeLimits()>& limits) {
     const std::pair<int, int> last{static_cast<int>(renderer.viewportWidth),
                                    static_cast<int>(renderer.viewportHeight)};
-    const std::pair<int, int> size = drawingSize(input, settings, last);
+    const std::pair<int, int> size = drawingSize(input, last);
     if (size.first <= 0 || size.second <= 0 || size == last ||
         !sizeFits(size.first, size.second, limits())) {
         return;

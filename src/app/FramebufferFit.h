@@ -13,18 +13,16 @@ class Camera;
 class Renderer;
 class ShadowMap;
 struct InputState;
-struct Settings;
 
 // The size to draw at: the window's drawable size once it is known, else the settings' size;
 // at most kMaxWindowSide a side; a minimised window (0 x 0) keeps the last size.
-std::pair<int, int> drawingSize(const InputState& input, const Settings& settings,
-                                std::pair<int, int> last);
+std::pair<int, int> drawingSize(const InputState& input, std::pair<int, int> last);
 
 // Points the renderer's projection and the camera's lens at the drawing size, unless the GL
 // context cannot render at it (`limits` is asked only when the size changes): then the last size
 // stays, as the window's start-up size falls back.
-void followFramebuffer(const InputState& input, const Settings& settings, Renderer& renderer,
-                       Camera& camera, const std::function<GlSizeLimits()>& limits);
+void followFramebuffer(const InputState& input, Renderer& renderer, Camera& camera,
+                       const std::function<GlSizeLimits()>& limits);
 
 // Makes the render targets what the quality asks for at the renderer's viewport size: the scene
 // target at its share of the window, the blur targets a fraction of that, the shadow cube at its

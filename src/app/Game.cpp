@@ -9,6 +9,7 @@
 #include "app/input/GlfwKeyPoller.h"
 #include "app/menu/MenuLayer.h"
 #include "app/options/AutoQuality.h"
+#include "app/options/ChangedChoices.h"
 #include "app/options/PlayerOptions.h"
 #include "app/options/PlayerSettings.h"
 #include "app/options/SettingsFile.h"
@@ -37,16 +38,13 @@ Game* createGame(const std::string& settingsPath) {
     game->deltaTime = 0.0f;
     game->lastFrame = 0.0f;
     game->input.camera = game->camera.get();
-    game->input.fullscreen = game->settings.fullscreen;
     game->input.lastX = static_cast<float>(game->settings.width) * 0.5f;
     game->input.lastY = static_cast<float>(game->settings.height) * 0.5f;
-    game->input.width = game->settings.width;
-    game->input.height = game->settings.height;
     // The options menu's choices live in the same file.
     SettingsFile file;
     std::string problem;
     if (file.load(settingsPath, problem)) {
-        readPlayerOptions(file.text(), game->input, std::cout);
+        readPlayerOptions(file.text(), game->settings, std::cout);
     }
     return game;
 }
@@ -100,7 +98,11 @@ void Game::run(DemoRun* demo, Timedemo* timedemo) {
             pollGamepad(window, deltaTime);
             menu.afterEvents();
             if (!autoQuality.done()) {
-                autoQuality.observe(deltaTime, settings.quality);
+                {
+                    // A quality chosen for this machine is saved as the player's choice.
+                    const ChoiceChange change(settings);
+                    autoQuality.observe(deltaTime, settings.quality);
+                }
                 if (autoQuality.done() && !autoQuality.notice().empty()) {
                     menu.qualityChosen(autoQuality.notice());
                 }

@@ -39,7 +39,8 @@ struct Game {
     std::unique_ptr<Player> player;
     std::unique_ptr<Camera> camera;
     std::unique_ptr<Physx> physx;
-    InputState input;
+    Settings settings; // the player's options, read at start and changed by the menu and hotkeys
+    InputState input{settings};
     float shadowNear = 0.0f; // a near plane of 0, not 0.1, for the shadow cube map
     float shadowFar = 100.0f;
     float deltaTime = 0.0f;
@@ -49,7 +50,6 @@ struct Game {
     bool clocksSlowed = false;
     double poseTime = 0.0; // this frame's time for the characters' poses
     float lastFrame = 0.0f;
-    Settings settings;
     std::string settingsFile;                // the file the settings were read from
     std::vector<btRigidBody*> dynamicBodies; // the seven movable rocks and boxes, by fixed index
     // What the GL context says it can render at; tests stand in one that promises more.

@@ -40,8 +40,8 @@ bool useDefaultWindowSize(Game& game, std::ostream& out) {
         warnUnusableSetting(out, "window", "height", std::to_string(s.height),
                             std::to_string(defaults.height));
     }
-    s.width = game.input.width = defaults.width;
-    s.height = game.input.height = defaults.height;
+    s.width = defaults.width;
+    s.height = defaults.height;
     if (game.window != nullptr) {
         glfwSetWindowSize(game.window, s.width, s.height);
     }
@@ -270,7 +270,7 @@ void Game::setUpLevel(Level& level, bool openWindow) {
     }
     physx->createTrigger(level::kMotherPosition, level::kMotherHalfExtents, TriggerKind::Mother);
 
-    startSoundtrack(level.sounds, input.volume, std::cout);
+    startSoundtrack(level.sounds, settings.masterVolume, std::cout);
 
     const GuiTexture health{level.bitmaps.loadBmpTexture("Assets/img", "health.bmp"),
                             glm::vec2(0.5f), glm::vec2(0.5f)};

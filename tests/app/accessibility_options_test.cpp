@@ -21,8 +21,8 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-InputState readBack(const std::string& path, std::ostream& warnings) {
-    InputState back;
+Settings readBack(const std::string& path, std::ostream& warnings) {
+    Settings back;
     SettingsFile file;
     std::string problem;
     EXPECT_TRUE(file.load(path, problem)) << problem;
@@ -58,13 +58,14 @@ TEST(AccessibilityOptions, EachChoiceRoundTripsAndOnlyChangedOnesAreWritten) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         const std::string path = dir.write("oskra/settings.ini", "[window]\nwidth = 1280\n");
-        InputState input;
         Settings settings;
         settings.width = 1280;
-        const std::vector<ChoiceLine> atStart = playerChoiceLines(input, settings);
-        c.change(input.options.access);
+        {
+            const ChoiceChange change(settings);
+            c.change(settings.access);
+        }
         std::ostringstream out;
-        ASSERT_EQ(savePlayerChoices(path, "", input, settings, out, &atStart), "");
+        ASSERT_EQ(savePlayerChoiceLines(path, "", changedChoiceLines(settings), out), "");
 
         const std::string text = readAll(path);
         EXPECT_NE(text.find("[accessibility]\n" + std::string(c.line) + "\n"), std::string::npos)
@@ -74,10 +75,10 @@ TEST(AccessibilityOptions, EachChoiceRoundTripsAndOnlyChangedOnesAreWritten) {
             << text;
 
         std::ostringstream warnings;
-        const InputState back = readBack(path, warnings);
+        const Settings back = readBack(path, warnings);
         EXPECT_EQ(warnings.str(), "");
-        const AccessibilityOptions& want = input.options.access;
-        const AccessibilityOptions& got = back.options.access;
+        const AccessibilityOptions& want = settings.access;
+        const AccessibilityOptions& got = back.access;
         EXPECT_EQ(got.captions, want.captions);
         EXPECT_FLOAT_EQ(got.captionBacking, want.captionBacking);
         EXPECT_EQ(got.textSize, want.textSize);
@@ -106,10 +107,10 @@ TEST(AccessibilityOptions, AHandEditedValueTheGameCannotUseFallsBackWithAWarning
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        InputState input;
+        Settings settings;
         std::ostringstream out;
-        readPlayerOptions(c.file, input, out);
-        const AccessibilityOptions& o = input.options.access;
+        readPlayerOptions(c.file, settings, out);
+        const AccessibilityOptions& o = settings.access;
         if (c.warned[0] == '\0') {
             EXPECT_EQ(out.str(), "");
             EXPECT_EQ(o.flash, FlashLevel::Off);

@@ -29,7 +29,7 @@ namespace {
 
 class AssistMenu : public ::testing::Test {
 protected:
-    AssistMenu() : menu(input, settings, host) {
+    AssistMenu() : menu(input, host) {
         input.status = &status;
         input.menu = &menu;
     }
@@ -61,8 +61,8 @@ protected:
     }
 
     GameStatus status;
-    InputState input;
     Settings settings;
+    InputState input{settings};
     NoHost host;
     RecordingWindow window;
     GameMenu menu;
@@ -142,21 +142,22 @@ TEST(AssistFile, EachChoiceIsSavedAsChangedAndReadBack) {
         SCOPED_TRACE(c.line);
         ScratchDir dir;
         const std::string path = dir.write("oskra/settings.ini", "[window]\nwidth = 1280\n");
-        InputState input;
-        const Settings settings;
-        const std::vector<ChoiceLine> atStart = playerChoiceLines(input, settings);
-        c.choose(input.options.assist);
+        Settings settings;
+        {
+            const ChoiceChange change(settings);
+            c.choose(settings.assist);
+        }
         std::ostringstream out;
-        ASSERT_EQ(savePlayerChoices(path, "", input, settings, out, &atStart), "");
+        ASSERT_EQ(savePlayerChoiceLines(path, "", changedChoiceLines(settings), out), "");
         const std::string text = readAll(path);
         // Only the changed key is written; the other assists stay out of the file.
         EXPECT_EQ(text, std::string("[window]\nwidth = 1280\n\n[assist]\n") + c.line + "\n");
 
-        InputState back;
+        Settings back;
         std::ostringstream warnings;
         readPlayerOptions(text, back, warnings);
         EXPECT_EQ(warnings.str(), "");
-        EXPECT_EQ(back.options.assist, input.options.assist);
+        EXPECT_EQ(back.assist, settings.assist);
     }
 }
 
@@ -178,19 +179,19 @@ TEST(AssistFile, AHandEditedValueTheGameDoesNotOfferKeepsTheDefaultWithAWarning)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        InputState input;
+        Settings settings;
         std::ostringstream warnings;
-        readPlayerOptions(std::string("[assist]\n") + c.text + "\n", input, warnings);
-        EXPECT_EQ(input.options.assist, AssistOptions());
+        readPlayerOptions(std::string("[assist]\n") + c.text + "\n", settings, warnings);
+        EXPECT_EQ(settings.assist, AssistOptions());
         EXPECT_EQ(warnings.str(), std::string("WARNING: ") + c.warning + "\n");
     }
     // Names are matched without regard to case, as everywhere in the file.
-    InputState input;
+    Settings settings;
     std::ostringstream warnings;
-    readPlayerOptions("[ASSIST]\nGame_Speed = 70\nHOLD_TO_WALK = yes\n", input, warnings);
+    readPlayerOptions("[ASSIST]\nGame_Speed = 70\nHOLD_TO_WALK = yes\n", settings, warnings);
     EXPECT_EQ(warnings.str(), "");
-    EXPECT_EQ(input.options.assist.gameSpeed, 70);
-    EXPECT_TRUE(input.options.assist.holdToWalk);
+    EXPECT_EQ(settings.assist.gameSpeed, 70);
+    EXPECT_TRUE(settings.assist.holdToWalk);
 }
 
 // Hold to walk through the window's key route: the keys the cub polls show walk forward held.
@@ -218,7 +219,8 @@ protected:
     }
 
     GameStatus status;
-    InputState input;
+    Settings settings;
+    InputState input{settings};
     HeldKeys keyboard;
     RecordingWindow window;
 };

@@ -304,7 +304,8 @@ public:
 };
 
 TEST(FrameTimeOverlayKey, F3TogglesTheOverlayOncePerPressThroughTheWindowsKeyRoute) {
-    InputState input;
+    Settings settings;
+    InputState input(settings);
     HeldKeys keyboard;
     NoWindow window;
     auto event = [&](int key, int action) {

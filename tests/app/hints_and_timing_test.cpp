@@ -125,10 +125,11 @@ TEST(DrawingSizeTest, FollowsTheWindowWithinItsLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.framebufferWidth);
-        InputState input;
+        Settings settings;
+        InputState input(settings);
         input.framebufferWidth = c.framebufferWidth;
         input.framebufferHeight = c.framebufferHeight;
-        const std::pair<int, int> size = drawingSize(input, Settings(), {640, 360});
+        const std::pair<int, int> size = drawingSize(input, {640, 360});
         EXPECT_EQ(size, std::make_pair(c.width, c.height));
     }
 }

@@ -38,7 +38,8 @@ protected:
     Player player;
     Camera camera;
     GameStatus status;
-    InputState input;
+    Settings settings;
+    InputState input{settings};
     HeldKeys keys;
     RecordingWindow window;
 };
@@ -46,30 +47,30 @@ protected:
 TEST_F(InputTest, HeldTogglesFlipOnPressRepeatsAndOtherKeysButNotOnRelease) {
     struct Toggle {
         int key;
-        bool InputState::*flag;
+        bool* flag;
     };
     const Toggle toggles[] = {
-        {GLFW_KEY_F6, &InputState::showNormalCube}, {GLFW_KEY_F7, &InputState::vsync},
-        {GLFW_KEY_F8, &InputState::cullingOff},     {GLFW_KEY_F9, &InputState::showAll},
-        {GLFW_KEY_F10, &InputState::wireframe},     {GLFW_KEY_F11, &InputState::freeCamera},
-        {GLFW_KEY_M, &InputState::muted},
+        {GLFW_KEY_F6, &input.showNormalCube}, {GLFW_KEY_F7, &settings.vsync},
+        {GLFW_KEY_F8, &input.cullingOff},     {GLFW_KEY_F9, &input.showAll},
+        {GLFW_KEY_F10, &input.wireframe},     {GLFW_KEY_F11, &input.freeCamera},
+        {GLFW_KEY_M, &settings.muted},
     };
     for (const Toggle& t : toggles) {
         SCOPED_TRACE(t.key);
-        input.*t.flag = false;
+        *t.flag = false;
         event(t.key, GLFW_PRESS);
-        EXPECT_TRUE(input.*t.flag);
+        EXPECT_TRUE(*t.flag);
         event(t.key, GLFW_REPEAT);
-        EXPECT_FALSE(input.*t.flag);
+        EXPECT_FALSE(*t.flag);
         event(t.key, GLFW_REPEAT);
-        EXPECT_TRUE(input.*t.flag);
+        EXPECT_TRUE(*t.flag);
         // Another key's event while this one is held flips it again.
         event(GLFW_KEY_Q, GLFW_PRESS);
-        EXPECT_FALSE(input.*t.flag);
+        EXPECT_FALSE(*t.flag);
         event(GLFW_KEY_Q, GLFW_RELEASE);
-        EXPECT_TRUE(input.*t.flag);
+        EXPECT_TRUE(*t.flag);
         event(t.key, GLFW_RELEASE);
-        EXPECT_TRUE(input.*t.flag);
+        EXPECT_TRUE(*t.flag);
         keys.releaseAll();
     }
 }
@@ -80,7 +81,7 @@ TEST_F(InputTest, PressBindingsIgnoreRepeatsAndOtherKeys) {
     event(GLFW_KEY_Q, GLFW_PRESS);
     event(GLFW_KEY_F1, GLFW_RELEASE);
     ASSERT_EQ(window.monitorCalls.size(), 1u);
-    EXPECT_TRUE(input.fullscreen);
+    EXPECT_TRUE(settings.fullscreen);
     tap(GLFW_KEY_F1);
     ASSERT_EQ(window.monitorCalls.size(), 2u);
     EXPECT_FALSE(window.monitorCalls[1].fullscreen);
@@ -141,21 +142,21 @@ TEST_F(InputTest, EscapeClosesInEveryState) {
 TEST_F(InputTest, VolumeStepsInSinglePrecisionAndStopsAtItsBounds) {
     int steps = 0;
     for (int i = 0; i < 30; ++i) {
-        const float before = input.volume;
+        const float before = settings.masterVolume;
         tap(i % 2 == 0 ? GLFW_KEY_RIGHT_BRACKET : GLFW_KEY_KP_ADD);
-        if (input.volume != before) {
+        if (settings.masterVolume != before) {
             ++steps;
         }
     }
     EXPECT_EQ(steps, 18);
-    EXPECT_EQ(input.volume, 1.0000001f);
+    EXPECT_EQ(settings.masterVolume, 1.0000001f);
 
     for (int i = 0; i < 40; ++i) {
         tap(i % 2 == 0 ? GLFW_KEY_SLASH : GLFW_KEY_KP_SUBTRACT);
     }
     // The bound is tested before the step, so the last step may go just below zero.
-    EXPECT_LE(input.volume, 0.0f);
-    EXPECT_GT(input.volume, -0.05f);
+    EXPECT_LE(settings.masterVolume, 0.0f);
+    EXPECT_GT(settings.masterVolume, -0.05f);
 }
 
 // The first cursor event after start, after capturing or freeing the cursor and after a change of

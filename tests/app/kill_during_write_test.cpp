@@ -73,10 +73,10 @@ TEST(KillDuringWrite, ASettingsSaveKilledAnywhereLeavesTheOldOrTheNewFileWhole) 
     int sawOld = 0;
     int sawNew = 0;
     const auto save = [&] {
-        InputState input;
-        input.volume = 0.5f;
+        Settings settings;
+        settings.masterVolume = 0.5f;
         std::ostringstream out;
-        savePlayerChoices(path, "", input, Settings(), out);
+        savePlayerChoices(path, "", settings, out);
     };
     // The kills spread over the whole save, and a little past it.
     const int saveMicros = childMicros(save);
@@ -103,9 +103,8 @@ TEST(KillDuringWrite, ASettingsSaveKilledAnywhereLeavesTheOldOrTheNewFileWhole) 
     const size_t leftByKills = leftTemporaries(path).size();
     dir.write("oskra/settings.ini.tmp-Ab12Cd", "a save killed long ago");
     ASSERT_EQ(leftTemporaries(path).size(), leftByKills + 1);
-    InputState input;
     std::ostringstream out;
-    ASSERT_EQ(savePlayerChoices(path, "", input, Settings(), out), "");
+    ASSERT_EQ(savePlayerChoices(path, "", Settings(), out), "");
     EXPECT_TRUE(leftTemporaries(path).empty());
 }
 

@@ -52,7 +52,7 @@ public:
 
 class MenuTest : public ::testing::Test {
 protected:
-    MenuTest() : camera(player), menu(input, settings, host) {
+    MenuTest() : camera(player), menu(input, host) {
         input.camera = &camera;
         input.player = &player;
         input.status = &status;
@@ -105,8 +105,8 @@ protected:
     Player player;
     Camera camera;
     GameStatus status;
-    InputState input;
     Settings settings;
+    InputState input{settings};
     FakeHost host;
     GameMenu menu;
     HeldKeys keyboard;
@@ -258,19 +258,19 @@ TEST_F(MenuTest, EscapeOpensTheMenuWhenThePlayerChoseItAndQuitStaysInTheMenu) {
 }
 
 TEST(EscapeChoice, IsWrittenWithTheOtherChoicesAndReadBackOrWarnedAbout) {
-    InputState input;
-    input.options.escapeOpensMenu = true;
+    Settings settings;
+    settings.escapeOpensMenu = true;
     SettingsFile file;
-    writePlayerChoices(file, input, Settings());
+    writePlayerChoices(file, settings);
     EXPECT_NE(file.text().find("escape_opens_menu = true"), std::string::npos) << file.text();
-    InputState back;
+    Settings back;
     std::ostringstream warnings;
     readPlayerOptions(file.text(), back, warnings);
-    EXPECT_TRUE(back.options.escapeOpensMenu);
+    EXPECT_TRUE(back.escapeOpensMenu);
     EXPECT_EQ(warnings.str(), "");
-    InputState broken;
+    Settings broken;
     readPlayerOptions("[controls]\nescape_opens_menu = perhaps\n", broken, warnings);
-    EXPECT_FALSE(broken.options.escapeOpensMenu);
+    EXPECT_FALSE(broken.escapeOpensMenu);
     EXPECT_EQ(warnings.str(), "WARNING: [controls] escape_opens_menu = perhaps cannot be used! "
                               "Using false instead.\n");
 }
@@ -287,7 +287,7 @@ TEST_F(MenuTest, EachOptionReachesTheStateItDrives) {
     pick("Sound");
     focusOn("Master volume");
     tap(GLFW_KEY_RIGHT);
-    EXPECT_FLOAT_EQ(input.volume, 0.15f);
+    EXPECT_FLOAT_EQ(input.options.masterVolume, 0.15f);
     focusOn("Music");
     tap(GLFW_KEY_LEFT);
     tap(GLFW_KEY_LEFT);
@@ -297,7 +297,7 @@ TEST_F(MenuTest, EachOptionReachesTheStateItDrives) {
     EXPECT_FLOAT_EQ(input.options.effectsVolume, 0.95f);
     focusOn("Mute");
     tap(GLFW_KEY_ENTER);
-    EXPECT_TRUE(input.muted);
+    EXPECT_TRUE(input.options.muted);
     pick("Back");
     EXPECT_EQ(host.saves, 1); // leaving a changed section writes the choices
 
@@ -327,17 +327,17 @@ TEST_F(MenuTest, EachOptionReachesTheStateItDrives) {
     tap(GLFW_KEY_RIGHT);
     EXPECT_EQ(settings.width, 1920);
     EXPECT_EQ(settings.height, 1080);
-    EXPECT_EQ(input.width, 1920); // the size F1 switches with
+    EXPECT_EQ(input.options.width, 1920); // the size F1 switches with
     ASSERT_EQ(host.sizes.size(), 1u);
     EXPECT_EQ(host.sizes[0], std::make_pair(1920, 1080));
     focusOn("Full screen");
     tap(GLFW_KEY_ENTER);
-    EXPECT_TRUE(input.fullscreen);
+    EXPECT_TRUE(input.options.fullscreen);
     ASSERT_EQ(host.monitorCalls.size(), 1u);
     EXPECT_EQ(host.monitorCalls[0], std::make_pair(1, 1920 * 100000 + 1080));
     focusOn("Vertical sync");
     tap(GLFW_KEY_ENTER);
-    EXPECT_TRUE(input.vsync);
+    EXPECT_TRUE(input.options.vsync);
     focusOn("Frame-rate cap");
     tap(GLFW_KEY_RIGHT);
     EXPECT_EQ(input.options.frameCap, 30);
@@ -398,28 +398,28 @@ TEST_F(MenuTest, SlidersStayInTheirRangesOnTheirSteps) {
     for (int i = 0; i < 40; ++i) {
         tap(GLFW_KEY_RIGHT);
     }
-    EXPECT_EQ(input.volume, 1.0f);
+    EXPECT_EQ(input.options.masterVolume, 1.0f);
     for (int i = 0; i < 40; ++i) {
         tap(GLFW_KEY_LEFT);
     }
-    EXPECT_EQ(input.volume, 0.0f);
+    EXPECT_EQ(input.options.masterVolume, 0.0f);
     // A dragged slider is held to its range too.
     menu.setSlider(menu.focus(), 7.0f);
-    EXPECT_EQ(input.volume, 1.0f);
+    EXPECT_EQ(input.options.masterVolume, 1.0f);
 }
 
 TEST_F(MenuTest, ResetPutsBackOnlyItsOwnSection) {
     input.options.mouseSensitivity = 2.0f;
-    input.volume = 0.7f;
+    input.options.masterVolume = 0.7f;
     input.options.musicVolume = 0.2f;
-    input.muted = true;
+    input.options.muted = true;
     tap(GLFW_KEY_2);
     pick("Options");
     pick("Sound");
     pick("Reset sound");
-    EXPECT_FLOAT_EQ(input.volume, 0.1f);
+    EXPECT_FLOAT_EQ(input.options.masterVolume, 0.1f);
     EXPECT_EQ(input.options.musicVolume, 1.0f);
-    EXPECT_FALSE(input.muted);
+    EXPECT_FALSE(input.options.muted);
     EXPECT_EQ(input.options.mouseSensitivity, 2.0f);
 
     settings.width = 1280;
@@ -833,7 +833,7 @@ TEST(SoundShares, EveryPlayerOfTheSoundtrackFollowsItsShare) {
     for (SoundPlayer* player : effects) {
         ASSERT_TRUE(player->start(out));
     }
-    PlayerOptions options;
+    Settings options;
     options.musicVolume = 0.5f;
     options.effectsVolume = 0.25f;
     applySoundShares(sounds, options);

@@ -75,7 +75,8 @@ protected:
     Player player;
     Camera camera;
     GameStatus status;
-    InputState input;
+    Settings settings;
+    InputState input{settings};
     HeldKeys keyboard;
     FakePad pad;
     RecordingWindow window;
@@ -216,14 +217,14 @@ TEST_F(PadTest, ButtonsHoldTheirKeysForTheCubAndTheHeldBindings) {
     EXPECT_TRUE(player.showHazards);
     release(GLFW_GAMEPAD_BUTTON_Y);
 
-    const float volume = input.volume;
+    const float volume = input.options.masterVolume;
     press(GLFW_GAMEPAD_BUTTON_RIGHT_BUMPER);
     frames(30);
     release(GLFW_GAMEPAD_BUTTON_RIGHT_BUMPER);
-    EXPECT_FLOAT_EQ(input.volume, volume + 0.05f);
+    EXPECT_FLOAT_EQ(input.options.masterVolume, volume + 0.05f);
     press(GLFW_GAMEPAD_BUTTON_LEFT_BUMPER);
     release(GLFW_GAMEPAD_BUTTON_LEFT_BUMPER);
-    EXPECT_FLOAT_EQ(input.volume, volume);
+    EXPECT_FLOAT_EQ(input.options.masterVolume, volume);
 
     const int dpad[][2] = {{GLFW_GAMEPAD_BUTTON_DPAD_UP, GLFW_KEY_UP},
                            {GLFW_GAMEPAD_BUTTON_DPAD_DOWN, GLFW_KEY_DOWN},

@@ -189,8 +189,7 @@ TEST(QualitySetting, TheMenusSaveWritesItAndTheNextStartReadsIt) {
         file.lines = {"# mine", "[graphics]", "quality = medium"};
         Settings settings;
         settings.quality = q;
-        InputState input;
-        writePlayerChoices(file, input, settings);
+        writePlayerChoices(file, settings);
         ScratchDir dir;
         std::ostringstream out;
         EXPECT_EQ(loadSettings(dir.write("settings.ini", file.text()), out).quality, q);

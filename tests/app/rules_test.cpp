@@ -24,13 +24,14 @@ protected:
         input.status = &status;
         input.camera = &camera;
         input.player = &player;
-        startSoundtrack(sounds, input.volume, log);
+        startSoundtrack(sounds, settings.masterVolume, log);
     }
 
     Player player;
     Camera camera;
     GameStatus status;
-    InputState input;
+    Settings settings;
+    InputState input{settings};
     RunState run;
     Soundtrack sounds;
     std::ostringstream log;
@@ -65,7 +66,7 @@ TEST_F(Rules, FallingBelowFourLosesWithLifeKept) {
 
 TEST_F(Rules, LosingPlaysTheJingleOnceFreezesAndShowsTheGameOverBoard) {
     status.outcome = Outcome::Lost;
-    input.volume = 0.35f;
+    settings.masterVolume = 0.35f;
     reactToOutcome(run, status, input, camera, sounds);
     EXPECT_TRUE(status.frozen);
     EXPECT_TRUE(run.outcomeHandled);
@@ -97,31 +98,31 @@ TEST_F(Rules, WinningStopsMusicAndSnoreAndShowsTheWinBoard) {
 }
 
 TEST_F(Rules, AMutedOutcomeFreezesSilentlyAndTheJingleNeverComesLater) {
-    input.muted = true;
+    settings.muted = true;
     status.outcome = Outcome::Lost;
     reactToOutcome(run, status, input, camera, sounds);
     EXPECT_TRUE(status.frozen);
     EXPECT_TRUE(sounds.music.playing()); // muting itself is the music rule's business
     EXPECT_FALSE(sounds.lose.playing());
-    input.muted = false;
+    settings.muted = false;
     reactToOutcome(run, status, input, camera, sounds);
     EXPECT_FALSE(sounds.lose.playing());
 }
 
 TEST_F(Rules, MuteStopsTheMusicAndUnmuteBringsItBackAtTheCurrentVolume) {
-    input.muted = true;
+    settings.muted = true;
     updateMusicAndSnore(run, status, input, player.position, camera.front, sounds);
     EXPECT_FALSE(sounds.music.playing());
     EXPECT_FALSE(run.musicPlaying);
-    input.muted = false;
-    input.volume = 0.6f;
+    settings.muted = false;
+    settings.masterVolume = 0.6f;
     updateMusicAndSnore(run, status, input, player.position, camera.front, sounds);
     EXPECT_TRUE(sounds.music.playing());
     EXPECT_FLOAT_EQ(sounds.music.volume(), 0.6f);
 }
 
 TEST_F(Rules, SnoreGuidesTheCubUpTheClimbAndStopsWhenItLeavesOrPauses) {
-    input.volume = 0.5f;
+    settings.masterVolume = 0.5f;
     const glm::vec3 hall(-9.27f, 12.0f, -15.95f);
     const glm::vec3 climbFoot(9.5f, 8.5f, 4.5f);
     const glm::vec3 climb(15.5f, 13.3f, 16.0f);
@@ -201,7 +202,7 @@ TEST(SnoreGuide, ComesFromHerSideOfTheCamerasView) {
 }
 
 TEST_F(Rules, AHitSoundsAndFlashesFoodChimesAndMutedBothStaySilent) {
-    input.volume = 0.4f;
+    settings.masterVolume = 0.4f;
     run.lifeFeedback.reset(100);
     reactToLifeChange(run, status, input, sounds, 1.0f / 60.0f);
     EXPECT_FALSE(sounds.cues.playing()); // nothing happened
@@ -219,7 +220,7 @@ TEST_F(Rules, AHitSoundsAndFlashesFoodChimesAndMutedBothStaySilent) {
     EXPECT_EQ(run.lifeFeedback.glow, 1.0f);
     sounds.cues.stopAll();
 
-    input.muted = true;
+    settings.muted = true;
     status.life = 10;
     reactToLifeChange(run, status, input, sounds, 1.0f / 60.0f);
     EXPECT_FALSE(sounds.cues.playing());

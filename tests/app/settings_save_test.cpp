@@ -45,11 +45,10 @@ TEST(SettingsSave, ARoundTripKeepsEveryChoiceAndEveryLineTheGameDoesNotOwn) {
     const std::string path = dir.write("oskra/settings.ini", kPlayerFile);
     std::ostringstream out;
     Settings settings = loadSettings(path, out);
-    InputState input;
     SettingsFile file;
     std::string problem;
     ASSERT_TRUE(file.load(path, problem)) << problem;
-    readPlayerOptions(file.text(), input, out);
+    readPlayerOptions(file.text(), settings, out);
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(settings.shadow);
 
@@ -58,31 +57,30 @@ TEST(SettingsSave, ARoundTripKeepsEveryChoiceAndEveryLineTheGameDoesNotOwn) {
     settings.height = 1080;
     settings.shadow = true;
     settings.brightness = glm::vec3(0.25f);
-    input.fullscreen = true;
-    input.vsync = true;
-    input.volume = 0.35f;
-    input.muted = true;
-    input.options.musicVolume = 0.4f;
-    input.options.effectsVolume = 0.6f;
-    input.options.mouseSensitivity = 1.75f;
-    input.options.invertMouseY = true;
-    input.options.pad.invertY = true;
-    input.options.pad.lookRate = 200.0f;
-    input.options.pad.deadZoneScale = 1.5f;
-    input.options.frameCap = 144;
-    input.options.hints = false;
-    input.options.keys.bind(KeyAction::Jump, GLFW_KEY_J);
-    input.options.keys.swap(KeyAction::Pause, KeyAction::ShowHazards);
-    ASSERT_EQ(savePlayerChoices(path, "", input, settings, out), "");
+    settings.fullscreen = true;
+    settings.vsync = true;
+    settings.masterVolume = 0.35f;
+    settings.muted = true;
+    settings.musicVolume = 0.4f;
+    settings.effectsVolume = 0.6f;
+    settings.mouseSensitivity = 1.75f;
+    settings.invertMouseY = true;
+    settings.pad.invertY = true;
+    settings.pad.lookRate = 200.0f;
+    settings.pad.deadZoneScale = 1.5f;
+    settings.frameCap = 144;
+    settings.hints = false;
+    settings.keys.bind(KeyAction::Jump, GLFW_KEY_J);
+    settings.keys.swap(KeyAction::Pause, KeyAction::ShowHazards);
+    ASSERT_EQ(savePlayerChoices(path, "", settings, out), "");
     EXPECT_EQ(out.str(), "Settings saved to " + path + "\n");
 
     // Read back by the game's start-up readers.
     std::ostringstream warnings;
-    const Settings again = loadSettings(path, warnings);
-    InputState back;
+    Settings again = loadSettings(path, warnings);
     SettingsFile saved;
     ASSERT_TRUE(saved.load(path, problem));
-    readPlayerOptions(saved.text(), back, warnings);
+    readPlayerOptions(saved.text(), again, warnings);
     EXPECT_EQ(warnings.str(), "");
     EXPECT_EQ(again.width, 1920);
     EXPECT_EQ(again.height, 1080);
@@ -90,21 +88,21 @@ TEST(SettingsSave, ARoundTripKeepsEveryChoiceAndEveryLineTheGameDoesNotOwn) {
     EXPECT_TRUE(again.shadow);
     EXPECT_TRUE(again.normalMap);
     EXPECT_EQ(again.brightness, glm::vec3(0.25f));
-    EXPECT_TRUE(back.vsync);
-    EXPECT_FLOAT_EQ(back.volume, 0.35f);
-    EXPECT_TRUE(back.muted);
-    EXPECT_FLOAT_EQ(back.options.musicVolume, 0.4f);
-    EXPECT_FLOAT_EQ(back.options.effectsVolume, 0.6f);
-    EXPECT_FLOAT_EQ(back.options.mouseSensitivity, 1.75f);
-    EXPECT_TRUE(back.options.invertMouseY);
-    EXPECT_TRUE(back.options.pad.invertY);
-    EXPECT_FLOAT_EQ(back.options.pad.lookRate, 200.0f);
-    EXPECT_FLOAT_EQ(back.options.pad.deadZoneScale, 1.5f);
-    EXPECT_EQ(back.options.frameCap, 144);
-    EXPECT_FALSE(back.options.hints);
-    EXPECT_EQ(back.options.keys.keyFor(KeyAction::Jump), GLFW_KEY_J);
-    EXPECT_EQ(back.options.keys.keyFor(KeyAction::Pause), GLFW_KEY_1);
-    EXPECT_EQ(back.options.keys.keyFor(KeyAction::ShowHazards), GLFW_KEY_2);
+    EXPECT_TRUE(again.vsync);
+    EXPECT_FLOAT_EQ(again.masterVolume, 0.35f);
+    EXPECT_TRUE(again.muted);
+    EXPECT_FLOAT_EQ(again.musicVolume, 0.4f);
+    EXPECT_FLOAT_EQ(again.effectsVolume, 0.6f);
+    EXPECT_FLOAT_EQ(again.mouseSensitivity, 1.75f);
+    EXPECT_TRUE(again.invertMouseY);
+    EXPECT_TRUE(again.pad.invertY);
+    EXPECT_FLOAT_EQ(again.pad.lookRate, 200.0f);
+    EXPECT_FLOAT_EQ(again.pad.deadZoneScale, 1.5f);
+    EXPECT_EQ(again.frameCap, 144);
+    EXPECT_FALSE(again.hints);
+    EXPECT_EQ(again.keys.keyFor(KeyAction::Jump), GLFW_KEY_J);
+    EXPECT_EQ(again.keys.keyFor(KeyAction::Pause), GLFW_KEY_1);
+    EXPECT_EQ(again.keys.keyFor(KeyAction::ShowHazards), GLFW_KEY_2);
 
     // The player's own lines are still there, in their places; the changed keys were rewritten
     // where they stood (the upper-case SHADOW included), not added a second time.
@@ -118,10 +116,8 @@ TEST(SettingsSave, ARoundTripKeepsEveryChoiceAndEveryLineTheGameDoesNotOwn) {
     EXPECT_EQ(text.find("SHADOW"), std::string::npos) << text;
     EXPECT_EQ(text.find("shadow = true"), text.rfind("shadow = true"));
 
-    // Saving the same choices again gives the same bytes (start-up copies full screen into the
-    // input, as the game does).
-    back.fullscreen = again.fullscreen;
-    ASSERT_EQ(savePlayerChoices(path, "", back, again, out), "");
+    // Saving the same choices again gives the same bytes.
+    ASSERT_EQ(savePlayerChoices(path, "", again, out), "");
     EXPECT_EQ(readAll(path), text);
 }
 
@@ -129,10 +125,10 @@ TEST(SettingsSave, TheFirstSaveStartsFromTheFileTheGameReadAndNeverWritesIt) {
     ScratchDir dir;
     const std::string data = dir.write("data/Assets/settings.ini", kPlayerFile);
     const std::string target = dir.path() + "/config/oskra/settings.ini";
-    InputState input;
-    input.muted = true;
     std::ostringstream out;
-    ASSERT_EQ(savePlayerChoices(target, data, input, loadSettings(data, out), out), "");
+    Settings settings = loadSettings(data, out);
+    settings.muted = true;
+    ASSERT_EQ(savePlayerChoices(target, data, settings, out), "");
     EXPECT_EQ(readAll(data), kPlayerFile);
     EXPECT_NE(readAll(target).find("colour = blue"), std::string::npos);
     EXPECT_NE(readAll(target).find("mute = true"), std::string::npos);
@@ -143,9 +139,8 @@ TEST(SettingsSave, WhereTheFileGoes) {
     EXPECT_EQ(playerSettingsPath(nullptr, "/home/p"), "/home/p/.config/oskra/settings.ini");
     EXPECT_EQ(playerSettingsPath("relative", "/home/p"), "/home/p/.config/oskra/settings.ini");
     EXPECT_EQ(playerSettingsPath(nullptr, nullptr), "");
-    InputState input;
     std::ostringstream out;
-    EXPECT_NE(savePlayerChoices("", "", input, Settings(), out), "");
+    EXPECT_NE(savePlayerChoices("", "", Settings(), out), "");
     EXPECT_EQ(out.str().rfind("WARNING: could not save the settings", 0), 0u) << out.str();
 }
 
@@ -214,13 +209,12 @@ TEST(SettingsSave, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
 
 TEST(SettingsSave, RealFileSystemFaultsLeaveWhatWasThere) {
     ScratchDir dir;
-    InputState input;
     std::ostringstream out;
 
     // A directory where the file should be.
     fs::create_directories(dir.path() + "/a/oskra/settings.ini/inside");
     const std::string inTheWay = playerSettingsPath((dir.path() + "/a").c_str(), nullptr);
-    const std::string failure = savePlayerChoices(inTheWay, "", input, Settings(), out);
+    const std::string failure = savePlayerChoices(inTheWay, "", Settings(), out);
     EXPECT_EQ(failure, inTheWay + " is a directory, not a file");
     EXPECT_TRUE(fs::is_directory(inTheWay + "/inside"));
     EXPECT_NE(out.str().find("WARNING: could not save the settings to " + inTheWay),
@@ -231,7 +225,7 @@ TEST(SettingsSave, RealFileSystemFaultsLeaveWhatWasThere) {
     // A file where the folder should be.
     dir.write("b/oskra", "not a folder");
     const std::string blocked = playerSettingsPath((dir.path() + "/b").c_str(), nullptr);
-    EXPECT_NE(savePlayerChoices(blocked, "", input, Settings(), out), "");
+    EXPECT_NE(savePlayerChoices(blocked, "", Settings(), out), "");
     EXPECT_EQ(readAll(dir.path() + "/b/oskra"), "not a folder");
 
     // A folder without write permission (root writes anyway, so only when not root).
@@ -267,11 +261,10 @@ TEST(SettingsSave, AFifoOrADeviceInTheFilesPlaceIsLeftAsItIs) {
         fs::create_directories(dir.path() + "/config/oskra");
         const std::string target = playerSettingsPath((dir.path() + "/config").c_str(), nullptr);
         c.make(target);
-        InputState input;
-        input.muted = true;
         std::ostringstream out;
-        const std::string failure =
-            savePlayerChoices(target, data, input, loadSettings(data, out), out);
+        Settings settings = loadSettings(data, out);
+        settings.muted = true;
+        const std::string failure = savePlayerChoices(target, data, settings, out);
         EXPECT_EQ(failure, target + c.why);
         EXPECT_NE(out.str().find("WARNING: could not save the settings to " + target + ": " +
                                  target + c.why + ". The old file is kept."),
@@ -370,31 +363,31 @@ TEST(SettingsSave, HostileOptionValuesKeepTheirDefaultsWithAWarning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        InputState input;
+        Settings settings;
         std::ostringstream out;
-        readPlayerOptions(c.file, input, out);
+        readPlayerOptions(c.file, settings, out);
         if (c.warned[0] == '\0') {
             EXPECT_EQ(out.str(), "");
             continue;
         }
         EXPECT_NE(out.str().find(std::string("] ") + c.warned + " = "), std::string::npos)
             << out.str();
-        const InputState defaults;
-        EXPECT_EQ(input.volume, defaults.volume);
-        EXPECT_EQ(input.muted, defaults.muted);
-        EXPECT_EQ(input.options.musicVolume, 1.0f);
-        EXPECT_EQ(input.options.effectsVolume, 1.0f);
-        EXPECT_EQ(input.options.mouseSensitivity, 1.0f);
-        EXPECT_EQ(input.options.pad.lookRate, kLookRate);
-        EXPECT_EQ(input.options.pad.deadZoneScale, 1.0f);
-        EXPECT_EQ(input.options.frameCap, 0);
-        EXPECT_TRUE(input.options.keys.allDefault());
+        const Settings defaults;
+        EXPECT_EQ(settings.masterVolume, defaults.masterVolume);
+        EXPECT_EQ(settings.muted, defaults.muted);
+        EXPECT_EQ(settings.musicVolume, 1.0f);
+        EXPECT_EQ(settings.effectsVolume, 1.0f);
+        EXPECT_EQ(settings.mouseSensitivity, 1.0f);
+        EXPECT_EQ(settings.pad.lookRate, kLookRate);
+        EXPECT_EQ(settings.pad.deadZoneScale, 1.0f);
+        EXPECT_EQ(settings.frameCap, 0);
+        EXPECT_TRUE(settings.keys.allDefault());
     }
-    InputState swapped;
+    Settings swapped;
     std::ostringstream out;
     readPlayerOptions("[keys]\njump = W\nwalk_forward = SPACE\n", swapped, out);
-    EXPECT_EQ(swapped.options.keys.keyFor(KeyAction::Jump), GLFW_KEY_W);
-    EXPECT_EQ(swapped.options.keys.keyFor(KeyAction::WalkForward), GLFW_KEY_SPACE);
+    EXPECT_EQ(swapped.keys.keyFor(KeyAction::Jump), GLFW_KEY_W);
+    EXPECT_EQ(swapped.keys.keyFor(KeyAction::WalkForward), GLFW_KEY_SPACE);
 }
 
 TEST(KeyNamesTest, EveryKeyWithANameReadsBackAsItself) {

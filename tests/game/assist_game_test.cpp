@@ -393,7 +393,7 @@ TEST_F(Assists, TheAssistMarkShowsInTheTopLeftCornerOfPlayAndNowhereElse) {
     MenuRenderer renderer;
     renderer.init(nullptr, out);
     NoHost host;
-    GameMenu menu(h.game->input, h.game->settings, host);
+    GameMenu menu(h.game->input, host);
     h.status().frozen = false; // the menu closed over a game that stands still
     const auto drawn = [&](const char* mark) {
         h.status().frozen = true;

@@ -140,12 +140,13 @@ TEST_P(CaptionsInPlay, AHitAndFoodShowTheirLinesForThreeSeconds) {
 }
 
 TEST_P(CaptionsInPlay, BothJinglesShowTheirLinesEvenWhenMuted) {
-    h().game->input.muted = true; // a player who cannot hear may well have turned the sound off
+    h().game->input.options.muted =
+        true;                     // a player who cannot hear may well have turned the sound off
     putCub({0.0f, 2.0f, -14.0f}); // below the paths: lost
     h().frame();
     EXPECT_EQ(h().status().outcome, Outcome::Lost);
     EXPECT_NEAR(secondsShown("[Game-over jingle]"), kCaptionSeconds, h().frameTime + 1e-3f);
-    h().game->input.muted = false;
+    h().game->input.options.muted = false;
 
     h().frameTime = 1.0f / 60.0f;
     h().game->input.restartRequested = true;

@@ -60,13 +60,13 @@ void settleAndPause(GameHarness& h) {
 
 // A menu of its own, open on the given page.
 struct OpenMenu {
-    OpenMenu() : menu(input, settings, host) {
+    OpenMenu() : menu(input, host) {
         status.frozen = true;
         input.status = &status;
     }
     GameStatus status;
-    InputState input;
     Settings settings;
+    InputState input{settings};
     NoHost host;
     GameMenu menu;
 };

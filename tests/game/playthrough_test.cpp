@@ -179,7 +179,7 @@ TEST_F(Playthrough, RestartPutsBackWhatAGameChanges) {
     ASSERT_EQ(h.status().life, 70);
     ASSERT_TRUE(h.game->physx->isEatenFoodPosition(level::kFoodPositions[0]));
     h.tap(GLFW_KEY_M); // muted: survives the restart
-    h.game->input.volume = 0.3f;
+    h.game->input.options.masterVolume = 0.3f;
 
     h.tap(GLFW_KEY_F2);
     h.frame();
@@ -191,8 +191,8 @@ TEST_F(Playthrough, RestartPutsBackWhatAGameChanges) {
     EXPECT_NEAR(h.cubPosition().x, -9.26916f, 0.01f);
     EXPECT_NEAR(h.cubPosition().z, -15.9479f, 0.01f);
     EXPECT_EQ(h.game->camera->yaw, 1.2f);
-    EXPECT_TRUE(h.game->input.muted);
-    EXPECT_EQ(h.game->input.volume, 0.3f);
+    EXPECT_TRUE(h.game->input.options.muted);
+    EXPECT_EQ(h.game->input.options.masterVolume, 0.3f);
     EXPECT_EQ(h.game->physx->status, &h.status());
     // Full life again is a new game, not a meal: no glow, no trail, no lost-game reason.
     EXPECT_EQ(h.level->run.lifeFeedback.glow, 0.0f);

@@ -236,7 +236,7 @@ TEST_F(QualityFrame, APresetChosenInTheMenuDrawsTheFrameOfAGameStartedWithIt) {
     GameHarness switched(kSharedWindowWidth, kSharedWindowHeight);
     EXPECT_EQ(pausedSpawnFrame(switched).rgb, reference.rgb); // design: today's frame
     NoHost host;
-    GameMenu menu(switched.game->input, switched.game->settings, host);
+    GameMenu menu(switched.game->input, host);
     switched.game->input.menu = &menu;
     menu.update();
     auto row = [&menu](const char* label) {

@@ -38,7 +38,7 @@ TEST_F(WindowSize, ASizeBeyondTheContextsLimitsFallsBackToTheDefault) {
     EXPECT_EQ(h.startupLog.find("Framebuffer not complete"), std::string::npos);
     EXPECT_EQ(h.game->settings.width, 1600);
     EXPECT_EQ(h.game->settings.height, 900);
-    EXPECT_EQ(h.game->input.width, 1600);
+    EXPECT_EQ(h.game->input.options.width, 1600);
     EXPECT_EQ(h.level->bloom.targetWidth, 1600);
     EXPECT_EQ(h.level->bloom.targetHeight, 900);
     EXPECT_FLOAT_EQ(h.game->camera->aspect, 1600.0f / 900.0f);

@@ -88,7 +88,7 @@ public:
     void shootMenus() {
         MenuRenderer renderer;
         renderer.init(nullptr, std::cout);
-        GameMenu menu(game->input, game->settings, host_);
+        GameMenu menu(game->input, host_);
         game->input.menu = &menu;
         auto withMenu = [&] { renderer.draw(menu, "", 0.0f, kWidth, kHeight); };
         tap(GLFW_KEY_2);
@@ -115,7 +115,7 @@ public:
     bool shootAccessibility(const std::vector<View>& toMother) {
         MenuRenderer renderer;
         renderer.init(nullptr, std::cout);
-        GameMenu menu(game->input, game->settings, host_);
+        GameMenu menu(game->input, host_);
         game->input.menu = &menu;
         AccessibilityOptions& access = game->input.options.access;
         access.captions = true;
@@ -191,7 +191,7 @@ public:
     bool shootAssist() {
         MenuRenderer renderer;
         renderer.init(nullptr, std::cout);
-        GameMenu menu(game->input, game->settings, host_);
+        GameMenu menu(game->input, host_);
         game->input.menu = &menu;
         auto withMenu = [&] {
             renderer.cornerMark =

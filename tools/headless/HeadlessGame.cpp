@@ -35,8 +35,8 @@ std::map<std::string, std::vector<glm::vec2>> loadRoutes(const std::string& path
 
 HeadlessGame::HeadlessGame(int width, int height) : game(createGame()) {
     if (width > 0 && height > 0) {
-        game->settings.width = game->input.width = width;
-        game->settings.height = game->input.height = height;
+        game->settings.width = width;
+        game->settings.height = height;
     }
     game->physx->clock = [this] { return static_cast<float>(clockSeconds); };
     game->player->clock = [this] { return static_cast<float>(clockSeconds); };

@@ -3,6 +3,7 @@
 #include "app/input/HoldToWalk.h"
 #include "app/input/InputState.h"
 #include "app/input/PadInput.h"
+#include "app/options/ChangedChoices.h"
 #include "physics/GameStatus.h"
 #include "physics/KeyPoller.h"
 #include "physics/camera/Camera.h"
@@ -42,9 +43,12 @@ void toggleWhileHeld(const KeyPoller& keys, int key, bool& flag) {
 
 void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
                WindowControl& window) {
+    // Full screen, vertical sync, mute and the volume are the player's choices, saved as changed.
+    const ChoiceChange change(input.options);
     if (key == GLFW_KEY_F1 && action == GLFW_PRESS) {
-        input.fullscreen = !input.fullscreen;
-        window.setFullscreen(input.fullscreen, input.width, input.height);
+        Settings& o = input.options;
+        o.fullscreen = !o.fullscreen;
+        window.setFullscreen(o.fullscreen, o.width, o.height);
         forgetPointer(input);
     } else if (key == GLFW_KEY_F2 && action == GLFW_PRESS) {
         input.restartRequested = true;
@@ -53,7 +57,7 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
     }
 
     toggleWhileHeld(keys, GLFW_KEY_F6, input.showNormalCube);
-    toggleWhileHeld(keys, GLFW_KEY_F7, input.vsync);
+    toggleWhileHeld(keys, GLFW_KEY_F7, input.options.vsync);
     toggleWhileHeld(keys, GLFW_KEY_F8, input.cullingOff);
     toggleWhileHeld(keys, GLFW_KEY_F9, input.showAll);
     toggleWhileHeld(keys, GLFW_KEY_F10, input.wireframe);
@@ -82,16 +86,16 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
     if ((keys.isPressed(GLFW_KEY_ENTER) || keys.isPressed(GLFW_KEY_KP_ENTER)) && !playing(input)) {
         input.restartRequested = true;
     }
-    toggleWhileHeld(keys, GLFW_KEY_M, input.muted);
+    toggleWhileHeld(keys, GLFW_KEY_M, input.options.muted);
     // Single-precision steps tested before stepping: from 0.1 the top is 1.0000001.
     if (keys.isPressed(GLFW_KEY_RIGHT_BRACKET) || keys.isPressed(GLFW_KEY_KP_ADD)) {
-        if (input.volume < 1.0f) {
-            input.volume += 0.05f;
+        if (input.options.masterVolume < 1.0f) {
+            input.options.masterVolume += 0.05f;
         }
     }
     if (keys.isPressed(GLFW_KEY_SLASH) || keys.isPressed(GLFW_KEY_KP_SUBTRACT)) {
-        if (input.volume > 0.0f) {
-            input.volume -= 0.05f;
+        if (input.options.masterVolume > 0.0f) {
+            input.options.masterVolume -= 0.05f;
         }
     }
     // Last, so a key that paused the game has stopped the walk before anything else can resume.
@@ -108,7 +112,7 @@ void handleCursor(InputState& input, double xpos, double ypos) {
         input.lastY = static_cast<float>(ypos);
     }
     // Screen y grows downward; the player's sensitivity and inversion apply to the mouse alone.
-    const PlayerOptions& o = input.options;
+    const Settings& o = input.options;
     const float xoffset = static_cast<float>(xpos - input.lastX) * o.mouseSensitivity;
     const float yoffset = static_cast<float>(input.lastY - ypos) * (o.invertMouseY ? -1.0f : 1.0f) *
                           o.mouseSensitivity;

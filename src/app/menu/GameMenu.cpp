@@ -4,6 +4,7 @@
 #include "app/input/KeyNames.h"
 #include "app/menu/AccessibilityPage.h"
 #include "app/menu/AssistPage.h"
+#include "app/options/ChangedChoices.h"
 #include "app/options/Settings.h"
 #include "physics/GameStatus.h"
 
@@ -54,10 +55,7 @@ enum Id {
     kFirstAction = 100, // + the action's index: its key row
 };
 
-// Settings' own defaults, for the display section's reset.
-const Settings kDefaultSettings;
-constexpr float kDefaultVolume = 0.1f; // the game's start volume
-constexpr float kStickEdge = 0.5f;     // a stick pushed this far counts as one step
+constexpr float kStickEdge = 0.5f; // a stick pushed this far counts as one step
 
 std::string percent(float value) {
     return std::to_string(static_cast<int>(std::lround(value * 100.0f))) + "%";
@@ -171,8 +169,7 @@ std::vector<ControlsRow> controlsTable(const KeyBindings& keys, bool escapeOpens
     return rows;
 }
 
-GameMenu::GameMenu(InputState& input, Settings& settings, MenuHost& host)
-    : input_(input), settings_(settings), host_(host) {}
+GameMenu::GameMenu(InputState& input, MenuHost& host) : input_(input), host_(host) {}
 
 const KeyBindings& GameMenu::keys() const {
     return input_.options.keys;
@@ -220,7 +217,7 @@ const char* GameMenu::title() const {
 }
 
 std::vector<MenuItem> GameMenu::items() const {
-    const PlayerOptions& o = input_.options;
+    const Settings& o = input_.options;
     std::vector<MenuItem> items;
     switch (page_) {
     case MenuPage::Pause:
@@ -241,10 +238,10 @@ std::vector<MenuItem> GameMenu::items() const {
         break;
     case MenuPage::SoundOptions:
         items = {
-            slider(kMaster, "Master volume", input_.volume, 0.0f, 1.0f, percent(input_.volume)),
+            slider(kMaster, "Master volume", o.masterVolume, 0.0f, 1.0f, percent(o.masterVolume)),
             slider(kMusic, "Music", o.musicVolume, 0.0f, 1.0f, percent(o.musicVolume)),
             slider(kEffects, "Effects", o.effectsVolume, 0.0f, 1.0f, percent(o.effectsVolume)),
-            toggle(kMute, "Mute", input_.muted),
+            toggle(kMute, "Mute", o.muted),
             button(kReset, "Reset sound"),
             button(kBack, "Back")};
         break;
@@ -283,19 +280,19 @@ std::vector<MenuItem> GameMenu::items() const {
         items.push_back(button(kBack, "Back"));
         break;
     case MenuPage::DisplayOptions:
-        items = {choice(kWindowSize, "Window size", sizeText(settings_.width, settings_.height)),
-                 toggle(kFullScreen, "Full screen", input_.fullscreen),
-                 toggle(kVsync, "Vertical sync", input_.vsync),
+        items = {choice(kWindowSize, "Window size", sizeText(o.width, o.height)),
+                 toggle(kFullScreen, "Full screen", o.fullscreen),
+                 toggle(kVsync, "Vertical sync", o.vsync),
                  choice(kFrameCap, "Frame-rate cap", capText(o.frameCap)),
-                 slider(kBrightness, "Brightness", settings_.brightness.x, 0.0f, kMaxBrightness,
-                        fixed(settings_.brightness.x, 2)),
+                 slider(kBrightness, "Brightness", o.brightness.x, 0.0f, kMaxBrightness,
+                        fixed(o.brightness.x, 2)),
                  button(kReset, "Reset display"),
                  button(kBack, "Back")};
         break;
     case MenuPage::GraphicsOptions:
-        items = {choice(kQuality, "Quality", qualityTitle(settings_.quality)),
-                 toggle(kShadows, "Shadows", settings_.shadow),
-                 toggle(kNormalMap, "Normal mapping", settings_.normalMap),
+        items = {choice(kQuality, "Quality", qualityTitle(o.quality)),
+                 toggle(kShadows, "Shadows", o.shadow),
+                 toggle(kNormalMap, "Normal mapping", o.normalMap),
                  button(kReset, "Reset graphics"), button(kBack, "Back")};
         break;
     case MenuPage::Accessibility:
@@ -413,10 +410,11 @@ void GameMenu::setSlider(int index, float value) {
         return;
     }
     const float v = std::clamp(value, all[index].low, all[index].high);
-    PlayerOptions& o = input_.options;
+    const ChoiceChange change(input_.options);
+    Settings& o = input_.options;
     switch (all[index].id) {
     case kMaster:
-        input_.volume = v;
+        o.masterVolume = v;
         break;
     case kMusic:
         o.musicVolume = v;
@@ -434,7 +432,7 @@ void GameMenu::setSlider(int index, float value) {
         o.pad.deadZoneScale = v;
         break;
     case kBrightness:
-        settings_.brightness = glm::vec3(v);
+        o.brightness = glm::vec3(v);
         break;
     default:
         if (!slideAccessibility(all[index].id, v, o.access)) {
@@ -445,7 +443,8 @@ void GameMenu::setSlider(int index, float value) {
 }
 
 void GameMenu::act(int id, int direction) {
-    PlayerOptions& o = input_.options;
+    const ChoiceChange change(input_.options);
+    Settings& o = input_.options;
     const bool step = direction != 0;
     auto slide = [&](float& value, float stepSize, float low, float high) {
         value = stepped(value, stepSize, step ? direction : 1, low, high);
@@ -494,13 +493,13 @@ void GameMenu::act(int id, int direction) {
     case kReset:
         return resetSection();
     case kMaster:
-        return slide(input_.volume, 0.05f, 0.0f, 1.0f);
+        return slide(o.masterVolume, 0.05f, 0.0f, 1.0f);
     case kMusic:
         return slide(o.musicVolume, 0.05f, 0.0f, 1.0f);
     case kEffects:
         return slide(o.effectsVolume, 0.05f, 0.0f, 1.0f);
     case kMute:
-        return flip(input_.muted);
+        return flip(o.muted);
     case kMouseSensitivity:
         return slide(o.mouseSensitivity, 0.05f, kMinMouseSensitivity, kMaxMouseSensitivity);
     case kInvertMouse:
@@ -517,27 +516,26 @@ void GameMenu::act(int id, int direction) {
         return flip(o.escapeOpensMenu);
     case kWindowSize: {
         std::vector<std::pair<int, int>> sizes = host_.windowSizes();
-        const std::pair<int, int> current{settings_.width, settings_.height};
+        const std::pair<int, int> current{o.width, o.height};
         if (std::find(sizes.begin(), sizes.end(), current) == sizes.end()) {
             sizes.insert(std::upper_bound(sizes.begin(), sizes.end(), current), current);
         }
         const auto at = std::find(sizes.begin(), sizes.end(), current) - sizes.begin();
         const auto count = static_cast<long>(sizes.size());
         const auto next = sizes[static_cast<size_t>((at + (step ? direction : 1) + count) % count)];
-        settings_.width = input_.width = next.first;
-        settings_.height = input_.height = next.second;
+        o.width = next.first;
+        o.height = next.second;
         host_.setWindowSize(next.first, next.second);
         changed();
         return;
     }
     case kFullScreen:
-        input_.fullscreen = !input_.fullscreen;
-        settings_.fullscreen = input_.fullscreen;
-        host_.setFullscreen(input_.fullscreen, input_.width, input_.height);
+        o.fullscreen = !o.fullscreen;
+        host_.setFullscreen(o.fullscreen, o.width, o.height);
         changed();
         return;
     case kVsync:
-        return flip(input_.vsync);
+        return flip(o.vsync);
     case kFrameCap: {
         const int count = static_cast<int>(std::size(kFrameCaps));
         const int at =
@@ -548,24 +546,24 @@ void GameMenu::act(int id, int direction) {
         return;
     }
     case kBrightness: {
-        float b = settings_.brightness.x;
+        float b = o.brightness.x;
         slide(b, 0.01f, 0.0f, kMaxBrightness);
-        settings_.brightness = glm::vec3(b);
+        o.brightness = glm::vec3(b);
         return;
     }
     case kQuality: {
         const int count = static_cast<int>(std::size(kQualityOrder));
         const int at = static_cast<int>(
-            std::find(std::begin(kQualityOrder), std::end(kQualityOrder), settings_.quality) -
+            std::find(std::begin(kQualityOrder), std::end(kQualityOrder), o.quality) -
             std::begin(kQualityOrder));
-        settings_.quality = kQualityOrder[(at + (step ? direction : 1) + count) % count];
+        o.quality = kQualityOrder[(at + (step ? direction : 1) + count) % count];
         changed();
         return;
     }
     case kShadows:
-        return flip(settings_.shadow);
+        return flip(o.shadow);
     case kNormalMap:
-        return flip(settings_.normalMap);
+        return flip(o.normalMap);
     case kSwap:
         o.keys.swap(rebinding_, conflict_);
         swapAsked_ = false;
@@ -591,14 +589,14 @@ void GameMenu::act(int id, int direction) {
 }
 
 void GameMenu::resetSection() {
-    PlayerOptions& o = input_.options;
-    const PlayerOptions defaults;
+    Settings& o = input_.options;
+    const Settings defaults;
     switch (page_) {
     case MenuPage::SoundOptions:
-        input_.volume = kDefaultVolume;
+        o.masterVolume = defaults.masterVolume;
         o.musicVolume = defaults.musicVolume;
         o.effectsVolume = defaults.effectsVolume;
-        input_.muted = false;
+        o.muted = defaults.muted;
         break;
     case MenuPage::ControlOptions:
         o.mouseSensitivity = defaults.mouseSensitivity;
@@ -611,24 +609,23 @@ void GameMenu::resetSection() {
         o.keys.restoreDefaults();
         break;
     case MenuPage::DisplayOptions:
-        if (input_.fullscreen) {
-            input_.fullscreen = settings_.fullscreen = false;
-            host_.setFullscreen(false, kDefaultSettings.width, kDefaultSettings.height);
+        if (o.fullscreen) {
+            o.fullscreen = false;
+            host_.setFullscreen(false, defaults.width, defaults.height);
         }
-        if (settings_.width != kDefaultSettings.width ||
-            settings_.height != kDefaultSettings.height) {
-            host_.setWindowSize(kDefaultSettings.width, kDefaultSettings.height);
+        if (o.width != defaults.width || o.height != defaults.height) {
+            host_.setWindowSize(defaults.width, defaults.height);
         }
-        settings_.width = input_.width = kDefaultSettings.width;
-        settings_.height = input_.height = kDefaultSettings.height;
-        input_.vsync = false;
+        o.width = defaults.width;
+        o.height = defaults.height;
+        o.vsync = defaults.vsync;
         o.frameCap = defaults.frameCap;
-        settings_.brightness = kDefaultSettings.brightness;
+        o.brightness = defaults.brightness;
         break;
     case MenuPage::GraphicsOptions:
-        settings_.quality = kDefaultSettings.quality;
-        settings_.shadow = kDefaultSettings.shadow;
-        settings_.normalMap = kDefaultSettings.normalMap;
+        o.quality = defaults.quality;
+        o.shadow = defaults.shadow;
+        o.normalMap = defaults.normalMap;
         break;
     case MenuPage::Accessibility:
         o.access = AccessibilityOptions{};
@@ -652,6 +649,7 @@ void GameMenu::captureKey(int pressedKey) {
         return;
     }
     KeyAction other = rebinding_;
+    const ChoiceChange change(input_.options);
     switch (input_.options.keys.bind(rebinding_, pressedKey, &other)) {
     case BindResult::Bound:
         message_.clear();

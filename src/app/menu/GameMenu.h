@@ -18,7 +18,6 @@
 
 struct AccessibilityOptions;
 struct InputState;
-struct Settings;
 
 // What the menu asks of the game around it besides the keys' requests.
 class MenuHost : public WindowControl {
@@ -68,7 +67,7 @@ std::vector<ControlsRow> controlsTable(const KeyBindings& keys, bool escapeOpens
 
 class GameMenu {
 public:
-    GameMenu(InputState& input, Settings& settings, MenuHost& host);
+    GameMenu(InputState& input, MenuHost& host);
 
     bool isOpen() const;
     MenuPage page() const { return page_; }
@@ -123,7 +122,6 @@ private:
     void moveFocus(int direction);
 
     InputState& input_;
-    Settings& settings_;
     MenuHost& host_;
     MenuPage page_ = MenuPage::Pause;
     int focus_ = 0;

@@ -21,8 +21,7 @@ class GlfwMenuHost : public MenuHost {
 public:
     GlfwMenuHost(Game& game, SettingsSaver& saver)
         : game_(game), saver_(saver),
-          target_(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))),
-          atStart_(playerChoiceLines(game.input, game.settings)) {}
+          target_(playerSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {}
 
     void requestClose() override { glfwSetWindowShouldClose(game_.window, GLFW_TRUE); }
     void setFullscreen(bool fullscreen, int width, int height) override {
@@ -30,7 +29,7 @@ public:
                              width, height, 0);
     }
     void setWindowSize(int width, int height) override {
-        if (game_.input.fullscreen) {
+        if (game_.settings.fullscreen) {
             setFullscreen(true, width, height);
         } else {
             glfwSetWindowSize(game_.window, width, height);
@@ -48,16 +47,15 @@ public:
         if (const GLFWvidmode* now = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr) {
             screen = {now->width, now->height};
         }
-        return windowSizeChoices(modes, screen, game_.input.fullscreen, kMaxWindowSide);
+        return windowSizeChoices(modes, screen, game_.settings.fullscreen, kMaxWindowSide);
     }
     std::string saveChoices() override {
         // Only what this session changed: another copy of the game may have saved other choices.
         // The choices are taken here, on the frame thread; the files are written on the saver's,
         // so the frame that closes the menu does not wait for the disk. Its result comes later.
         saver_.request([target = target_, startedFrom = game_.settingsFile,
-                        choices = playerChoiceLines(game_.input, game_.settings),
-                        atStart = atStart_](std::ostream& console) {
-            return savePlayerChoiceLines(target, startedFrom, choices, console, &atStart);
+                        choices = changedChoiceLines(game_.settings)](std::ostream& console) {
+            return savePlayerChoiceLines(target, startedFrom, choices, console);
         });
         return "";
     }
@@ -66,11 +64,10 @@ private:
     Game& game_;
     SettingsSaver& saver_;
     std::string target_;
-    std::vector<ChoiceLine> atStart_;
 };
 } // namespace
 
-void applySoundShares(Soundtrack& sounds, const PlayerOptions& options) {
+void applySoundShares(Soundtrack& sounds, const Settings& options) {
     sounds.music.setMix(options.musicVolume);
     sounds.snore.setMix(options.effectsVolume);
     sounds.win.setMix(options.effectsVolume);
@@ -80,7 +77,7 @@ void applySoundShares(Soundtrack& sounds, const PlayerOptions& options) {
 
 MenuLayer::MenuLayer(Game& game, Level& level)
     : game_(game), level_(level), host_(std::make_unique<GlfwMenuHost>(game, saver_)),
-      menu_(game.input, game.settings, *host_) {
+      menu_(game.input, *host_) {
     renderer_.init(game.window, std::cout);
     game.input.menu = &menu_;
 }
@@ -94,18 +91,18 @@ void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime,
     InputState& input = game_.input;
     takeSaveResult();
     menu_.update();
-    const PlayerOptions& options = input.options;
+    const Settings& options = input.options;
     if (options.musicVolume != music_ || options.effectsVolume != effects_) {
         applySoundShares(level_.sounds, options);
         music_ = options.musicVolume;
         effects_ = options.effectsVolume;
     }
-    if (input.volume != volume_ || input.muted != muted_) {
+    if (options.masterVolume != volume_ || options.muted != muted_) {
         if (volume_ >= 0.0f) {
             menu_.changedOutside();
         }
-        volume_ = input.volume;
-        muted_ = input.muted;
+        volume_ = options.masterVolume;
+        muted_ = options.muted;
     }
     const bool open = menu_.isOpen();
     if (open != cursorForMenu_) {

@@ -14,11 +14,11 @@
 class FrameTimeWindow;
 struct Game;
 struct Level;
-struct PlayerOptions;
+struct Settings;
 struct Soundtrack;
 
 // The music plays at its share of the master volume, the snore and the jingles at theirs.
-void applySoundShares(Soundtrack& sounds, const PlayerOptions& options);
+void applySoundShares(Soundtrack& sounds, const Settings& options);
 
 class MenuLayer {
 public:

@@ -1,6 +1,5 @@
 #include "app/options/PlayerOptions.h"
 
-#include "app/input/InputState.h"
 #include "app/input/KeyNames.h"
 #include "app/options/OptionReading.h"
 #include "app/options/Settings.h"
@@ -80,13 +79,12 @@ void readOptionBool(const INIReader& ini, const char* section, const char* key, 
     readBool(ini, section, key, value, out);
 }
 
-void readPlayerOptions(const std::string& iniText, InputState& input, std::ostream& out) {
+void readPlayerOptions(const std::string& iniText, Settings& o, std::ostream& out) {
     const INIReader ini(iniText.data(), iniText.size());
-    PlayerOptions& o = input.options;
-    readRange(ini, "sound", "master_volume", 0.0f, 1.0f, input.volume, out);
+    readRange(ini, "sound", "master_volume", 0.0f, 1.0f, o.masterVolume, out);
     readRange(ini, "sound", "music_volume", 0.0f, 1.0f, o.musicVolume, out);
     readRange(ini, "sound", "effects_volume", 0.0f, 1.0f, o.effectsVolume, out);
-    readBool(ini, "sound", "mute", input.muted, out);
+    readBool(ini, "sound", "mute", o.muted, out);
 
     readRange(ini, "controls", "mouse_sensitivity", kMinMouseSensitivity, kMaxMouseSensitivity,
               o.mouseSensitivity, out);
@@ -102,7 +100,7 @@ void readPlayerOptions(const std::string& iniText, InputState& input, std::ostre
     readKeys(ini, o.keys, out);
     readAccessibilityOptions(ini, o.access, out);
 
-    readBool(ini, "window", "vsync", input.vsync, out);
+    readBool(ini, "window", "vsync", o.vsync, out);
     if (ini.HasValue("window", "frame_cap")) {
         const long cap = ini.GetInteger("window", "frame_cap", -1);
         if (std::find(std::begin(kFrameCaps), std::end(kFrameCaps), cap) == std::end(kFrameCaps)) {
@@ -115,22 +113,21 @@ void readPlayerOptions(const std::string& iniText, InputState& input, std::ostre
     readAssistOptions(ini, o.assist, out);
 }
 
-std::vector<ChoiceLine> playerChoiceLines(const InputState& input, const Settings& settings) {
-    const PlayerOptions& o = input.options;
+std::vector<ChoiceLine> playerChoiceLines(const Settings& o) {
     std::vector<ChoiceLine> lines = {
-        {"window", "width", std::to_string(settings.width)},
-        {"window", "height", std::to_string(settings.height)},
-        {"window", "fullscreen", word(input.fullscreen)},
-        {"window", "vsync", word(input.vsync)},
+        {"window", "width", std::to_string(o.width)},
+        {"window", "height", std::to_string(o.height)},
+        {"window", "fullscreen", word(o.fullscreen)},
+        {"window", "vsync", word(o.vsync)},
         {"window", "frame_cap", std::to_string(o.frameCap)},
-        {"shader", "brightness", optionNumber(settings.brightness.x)},
-        {"shader", "normalMap", word(settings.normalMap)},
-        {"shader", "shadow", word(settings.shadow)},
-        {"graphics", "quality", qualityName(settings.quality)},
-        {"sound", "master_volume", optionNumber(input.volume)},
+        {"shader", "brightness", optionNumber(o.brightness.x)},
+        {"shader", "normalMap", word(o.normalMap)},
+        {"shader", "shadow", word(o.shadow)},
+        {"graphics", "quality", qualityName(o.quality)},
+        {"sound", "master_volume", optionNumber(o.masterVolume)},
         {"sound", "music_volume", optionNumber(o.musicVolume)},
         {"sound", "effects_volume", optionNumber(o.effectsVolume)},
-        {"sound", "mute", word(input.muted)},
+        {"sound", "mute", word(o.muted)},
         {"controls", "mouse_sensitivity", optionNumber(o.mouseSensitivity)},
         {"controls", "invert_mouse_y", word(o.invertMouseY)},
         {"controls", "invert_pad_y", word(o.pad.invertY)},
@@ -149,8 +146,12 @@ std::vector<ChoiceLine> playerChoiceLines(const InputState& input, const Setting
     return lines;
 }
 
-void writePlayerChoices(SettingsFile& file, const InputState& input, const Settings& settings) {
-    for (const ChoiceLine& line : playerChoiceLines(input, settings)) {
+std::vector<ChoiceLine> changedChoiceLines(const Settings& settings) {
+    return settings.changed.linesToSave(playerChoiceLines(settings));
+}
+
+void writePlayerChoices(SettingsFile& file, const Settings& settings) {
+    for (const ChoiceLine& line : playerChoiceLines(settings)) {
         file.set(line.section, line.key, line.value);
     }
 }

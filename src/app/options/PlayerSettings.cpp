@@ -24,8 +24,7 @@ std::string playerSettingsPath(const char* xdgConfigHome, const char* home) {
 
 namespace {
 std::string mergeAndSave(const std::string& target, const std::string& startedFrom,
-                         const std::vector<ChoiceLine>& choices,
-                         const std::vector<ChoiceLine>* since) {
+                         const std::vector<ChoiceLine>& choices) {
     const fs::path folder = fs::path(target).parent_path();
     std::error_code error;
     if (!folder.empty()) {
@@ -51,29 +50,23 @@ std::string mergeAndSave(const std::string& target, const std::string& startedFr
     for (const std::string& left : leftTemporaries(target)) {
         ::unlink(left.c_str());
     }
-    for (size_t i = 0; i < choices.size(); ++i) {
-        const ChoiceLine& line = choices[i];
-        if (since == nullptr || i >= since->size() || !((*since)[i] == line)) {
-            file.set(line.section, line.key, line.value);
-        }
+    for (const ChoiceLine& line : choices) {
+        file.set(line.section, line.key, line.value);
     }
     return writeFileAtomically(target, file.text());
 }
 } // namespace
 
 std::string savePlayerChoices(const std::string& target, const std::string& startedFrom,
-                              const InputState& input, const Settings& settings, std::ostream& out,
-                              const std::vector<ChoiceLine>* since) {
-    return savePlayerChoiceLines(target, startedFrom, playerChoiceLines(input, settings), out,
-                                 since);
+                              const Settings& settings, std::ostream& out) {
+    return savePlayerChoiceLines(target, startedFrom, playerChoiceLines(settings), out);
 }
 
 std::string savePlayerChoiceLines(const std::string& target, const std::string& startedFrom,
-                                  const std::vector<ChoiceLine>& choices, std::ostream& out,
-                                  const std::vector<ChoiceLine>* since) {
+                                  const std::vector<ChoiceLine>& choices, std::ostream& out) {
     const std::string failure = target.empty()
                                     ? "neither XDG_CONFIG_HOME nor HOME names a folder for them"
-                                    : mergeAndSave(target, startedFrom, choices, since);
+                                    : mergeAndSave(target, startedFrom, choices);
     if (failure.empty()) {
         out << "Settings saved to " << target << std::endl;
     } else {
