@@ -11,7 +11,7 @@
 
 std::pair<int, int> drawingSize(const InputState& input, std::pair<int, int> last) {
     if (input.framebufferWidth < 0 || input.framebufferHeight < 0) {
-        return {input.options.width, input.options.height};
+        return {input.width, input.height};
     }
     if (input.framebufferWidth <= 0 || input.framebufferHeight <= 0) {
         return last; // minimised: nothing is shown, keep what there is

@@ -57,7 +57,7 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
     }
 
     toggleWhileHeld(keys, GLFW_KEY_F6, input.showNormalCube);
-    toggleWhileHeld(keys, GLFW_KEY_F7, input.options.vsync);
+    toggleWhileHeld(keys, GLFW_KEY_F7, input.vsync);
     toggleWhileHeld(keys, GLFW_KEY_F8, input.cullingOff);
     toggleWhileHeld(keys, GLFW_KEY_F9, input.showAll);
     toggleWhileHeld(keys, GLFW_KEY_F10, input.wireframe);
@@ -86,16 +86,16 @@ void handleKey(InputState& input, int key, int action, const KeyPoller& keys,
     if ((keys.isPressed(GLFW_KEY_ENTER) || keys.isPressed(GLFW_KEY_KP_ENTER)) && !playing(input)) {
         input.restartRequested = true;
     }
-    toggleWhileHeld(keys, GLFW_KEY_M, input.options.muted);
+    toggleWhileHeld(keys, GLFW_KEY_M, input.muted);
     // Single-precision steps tested before stepping: from 0.1 the top is 1.0000001.
     if (keys.isPressed(GLFW_KEY_RIGHT_BRACKET) || keys.isPressed(GLFW_KEY_KP_ADD)) {
-        if (input.options.masterVolume < 1.0f) {
-            input.options.masterVolume += 0.05f;
+        if (input.volume < 1.0f) {
+            input.volume += 0.05f;
         }
     }
     if (keys.isPressed(GLFW_KEY_SLASH) || keys.isPressed(GLFW_KEY_KP_SUBTRACT)) {
-        if (input.options.masterVolume > 0.0f) {
-            input.options.masterVolume -= 0.05f;
+        if (input.volume > 0.0f) {
+            input.volume -= 0.05f;
         }
     }
     // Last, so a key that paused the game has stopped the walk before anything else can resume.

@@ -31,10 +31,10 @@ void reactToOutcome(RunState& run, GameStatus& status, const InputState& input, 
                     Soundtrack& sounds) {
     if (status.outcome == Outcome::Lost && !run.outcomeHandled) {
         run.captions.heard(CaptionSound::GameOverJingle);
-        if (!input.options.muted) {
+        if (!input.muted) {
             sounds.music.stopAll();
             sounds.lose.play(kLoseFile, false);
-            sounds.lose.setVolume(input.options.masterVolume);
+            sounds.lose.setVolume(input.volume);
         }
         status.frozen = true;
         camera.showGameOverView();
@@ -42,11 +42,11 @@ void reactToOutcome(RunState& run, GameStatus& status, const InputState& input, 
     }
     if (status.outcome == Outcome::Won && !run.outcomeHandled) {
         run.captions.heard(CaptionSound::WinJingle);
-        if (!input.options.muted) {
+        if (!input.muted) {
             sounds.music.stopAll();
             sounds.snore.stopAll();
             sounds.win.play(kWinFile, false);
-            sounds.win.setVolume(input.options.masterVolume);
+            sounds.win.setVolume(input.volume);
         }
         status.frozen = true;
         camera.showWinView();
@@ -59,7 +59,7 @@ void updateMusicAndSnore(RunState& run, const GameStatus& status, const InputSta
     // She is heard from the climb on, louder as the cub nears her, from the side she lies on.
     const SnoreMix mix = snoreMix(p, cameraFront, level::kMotherPosition);
     run.captions.snore(!status.frozen && mix.gain > 0.0f, mix.degrees);
-    if (input.options.muted) {
+    if (input.muted) {
         sounds.music.stopAll();
         run.musicPlaying = false;
         if (run.snoring) {
@@ -68,7 +68,7 @@ void updateMusicAndSnore(RunState& run, const GameStatus& status, const InputSta
         }
         return;
     }
-    sounds.music.setVolume(input.options.masterVolume);
+    sounds.music.setVolume(input.volume);
     if (!run.musicPlaying) {
         sounds.music.play(kMusicFile, true);
         run.musicPlaying = true;
@@ -79,8 +79,7 @@ void updateMusicAndSnore(RunState& run, const GameStatus& status, const InputSta
             sounds.snore.play(kSnoreFile, true);
         }
         run.snoring = true;
-        sounds.snore.setVolume(
-            static_cast<float>(input.options.masterVolume * static_cast<double>(mix.gain)));
+        sounds.snore.setVolume(static_cast<float>(input.volume * static_cast<double>(mix.gain)));
     }
     if (mix.gain <= 0.0f || status.frozen) {
         sounds.snore.stopAll();
@@ -105,9 +104,9 @@ void reactToLifeChange(RunState& run, const GameStatus& status, const InputState
     if (change != LifeChange::None) {
         run.captions.heard(change == LifeChange::Hurt ? CaptionSound::Hit : CaptionSound::Food);
     }
-    if (change == LifeChange::None || input.options.muted) {
+    if (change == LifeChange::None || input.muted) {
         return;
     }
     sounds.cues.play(change == LifeChange::Hurt ? kHurtFile : kFoodFile, false);
-    sounds.cues.setVolume(input.options.masterVolume);
+    sounds.cues.setVolume(input.volume);
 }
