@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -79,4 +82,63 @@ TEST(ImportProcesses, AnImportingProcessHoldsNoChannelButItsOwn) {
     for (const PlannedImport& file : plan) {
         EXPECT_TRUE(importInChild(file.path, file.flags).imported) << file.path;
     }
+}
+
+// A kept scene answers only the same file, unchanged, asked for in the same way: every other
+// case starts a helper and brings back what is on disk now. A stale scene would build a level
+// from a file the player has since replaced.
+TEST(ImportProcesses, AKeptSceneAnswersOnlyTheSameUnchangedFile) {
+    ScratchDir dir;
+    constexpr unsigned int kFlags = 0x80002B;
+    const std::string grid = quadGridObj(20);
+    // The same length, another shape: the first vertex moves.
+    std::string moved = grid;
+    moved.replace(moved.find("v 0 0 0"), 7, "v 0 0 5");
+    const std::string path = dir.write("grid.obj", grid);
+    const auto helperStarts = [&](unsigned int flags) {
+        importAhead({{path, flags}});
+        const bool started = !descendantProcesses().empty();
+        endImports();
+        return started;
+    };
+    keepImportedScenes(true);
+    const IsolatedImport first = importInChild(path, kFlags);
+    ASSERT_TRUE(first.imported) << first.error;
+    EXPECT_FALSE(helperStarts(kFlags));
+    EXPECT_EQ(importInChild(path, kFlags).scene, first.scene);
+    EXPECT_TRUE(helperStarts(kFlags | 0x4)) << "other flags";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"rewritten in place, same size and modification time",
+         [&] {
+             struct stat before {};
+             ::stat(path.c_str(), &before);
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << moved;
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+         }},
+        {"replaced by another file",
+         [&] {
+             const std::string other = dir.write("other.obj", grid);
+             std::filesystem::rename(other, path);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const std::string was = importInChild(path, kFlags).scene;
+        change.make();
+        EXPECT_TRUE(helperStarts(kFlags));
+        const IsolatedImport now = importInChild(path, kFlags);
+        ASSERT_TRUE(now.imported) << now.error;
+        EXPECT_NE(now.scene, was);
+        // And the new scene is kept in turn.
+        EXPECT_FALSE(helperStarts(kFlags));
+    }
+    // Turned off, nothing kept answers any more.
+    keepImportedScenes(false);
+    EXPECT_TRUE(helperStarts(kFlags));
 }

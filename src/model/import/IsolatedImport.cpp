@@ -9,9 +9,12 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +42,77 @@ struct Plan {
 };
 
 std::mutex planLock;
+
+// What a file was on disk when its import began. A rewrite changes the change time even when it
+// keeps the size and sets the modification time back; a replacement changes the inode.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// A file by where it is and how it is imported: the same relative path names another file from
+// another working directory.
+using SceneKey = std::pair<std::string, unsigned int>;
+
+SceneKey keyOf(const std::string& directory, const PlannedImport& file) {
+    return {file.path.rfind('/', 0) == 0 ? file.path : directory + "/" + file.path, file.flags};
+}
+
+struct KeptScene {
+    FileIdentity identity;
+    ImportLimits limits;
+    IsolatedImport scene;
+};
+
+// The scenes kept by keepImportedScenes, under planLock.
+struct KeptScenes {
+    bool on = false;
+    std::map<SceneKey, KeptScene> scenes;
+    // What each file of the current plan was when the plan began: its helper may read it then.
+    std::map<SceneKey, FileIdentity> planned;
+
+    const IsolatedImport* find(const SceneKey& key, const std::string& path,
+                               const ImportLimits& limits) const {
+        const auto kept = scenes.find(key);
+        if (!on || kept == scenes.end() || !(kept->second.limits == limits)) {
+            return nullptr;
+        }
+        const std::optional<FileIdentity> now = identityOf(path);
+        return now && *now == kept->second.identity ? &kept->second.scene : nullptr;
+    }
+
+    // Keeps a scene only when the file is still what it was before its import began.
+    void keep(const SceneKey& key, const std::string& path,
+              const std::optional<FileIdentity>& before, const ImportLimits& limits,
+              const IsolatedImport& scene) {
+        const std::optional<FileIdentity> after = identityOf(path);
+        if (on && scene.imported && before && after && *before == *after) {
+            scenes[key] = KeptScene{*before, limits, scene};
+        }
+    }
+};
+
+KeptScenes& keptScenes() {
+    static KeptScenes* const kept = new KeptScenes();
+    return *kept;
+}
 
 Plan& ownPlan() {
     static Plan* const plan = new Plan(); // never destroyed: helpers die with the game
@@ -154,19 +228,33 @@ bool takeAnswer(Helper& helper, const ImportLimits& limits, IsolatedImport& resu
 } // namespace
 
 void importAhead(const std::vector<PlannedImport>& files, const ImportLimits& limits) {
-    std::vector<PlannedImport> readable;
+    const std::string directory = currentDirectory();
+    const std::lock_guard<std::mutex> exclusive(planLock);
+    KeptScenes& kept = keptScenes();
+    kept.planned.clear();
+    std::vector<PlannedImport> toImport;
     for (const PlannedImport& file : files) {
         // Left out as importInChild never asks a helper for it.
-        if (checkDataFile(file.path, limits.memoryBytes).state == DataFileState::Readable) {
-            readable.push_back(file);
+        if (checkDataFile(file.path, limits.memoryBytes).state != DataFileState::Readable) {
+            continue;
         }
+        const SceneKey key = keyOf(directory, file);
+        if (kept.find(key, file.path, limits) != nullptr) {
+            continue;
+        }
+        if (kept.on) {
+            if (const std::optional<FileIdentity> identity = identityOf(file.path)) {
+                kept.planned[key] = *identity;
+            }
+        }
+        toImport.push_back(file);
     }
-    const std::lock_guard<std::mutex> exclusive(planLock);
-    startPlan(ownPlan(), currentDirectory(), limits, readable);
+    startPlan(ownPlan(), directory, limits, toImport);
 }
 
 void endImports() {
     const std::lock_guard<std::mutex> exclusive(planLock);
+    keptScenes().planned.clear();
     startPlan(ownPlan(), "", ImportLimits(), {}); // a plan of no files
 }
 
@@ -183,13 +271,27 @@ IsolatedImport importInChild(const std::string& path, unsigned int flags,
     const PlannedImport wanted{path, flags};
     const std::string directory = currentDirectory();
     const std::lock_guard<std::mutex> exclusive(planLock);
+    KeptScenes& kept = keptScenes();
+    const SceneKey key = keyOf(directory, wanted);
+    if (const IsolatedImport* scene = kept.find(key, path, limits)) {
+        return *scene;
+    }
     Plan& plan = ownPlan();
     auto holder = std::find_if(plan.helpers.begin(), plan.helpers.end(), [&](const Helper& h) {
         return std::find(h.files.begin(), h.files.end(), wanted) != h.files.end();
     });
     const bool planned =
         holder != plan.helpers.end() && plan.directory == directory && plan.limits == limits;
+    // The file as it was when its helper could first read it.
+    std::optional<FileIdentity> before;
+    const auto inPlan = kept.planned.find(key);
+    if (planned && inPlan != kept.planned.end()) {
+        before = inPlan->second;
+    } else if (kept.on) {
+        before = identityOf(path);
+    }
     if (!planned) {
+        kept.planned.clear();
         startPlan(plan, directory, limits, {wanted});
         holder = plan.helpers.begin();
     }
@@ -198,7 +300,18 @@ IsolatedImport importInChild(const std::string& path, unsigned int flags,
         const bool isWanted = holder->files.front() == wanted;
         result = IsolatedImport();
         if (takeAnswer(*holder, plan.limits, result) && isWanted) {
+            kept.keep(key, path, before, limits, result);
             return result;
         }
+    }
+}
+
+void keepImportedScenes(bool keep) {
+    const std::lock_guard<std::mutex> exclusive(planLock);
+    KeptScenes& kept = keptScenes();
+    kept.on = keep;
+    if (!keep) {
+        kept.scenes.clear();
+        kept.planned.clear();
     }
 }

@@ -60,3 +60,10 @@ void importAhead(const std::vector<PlannedImport>& files,
 
 // Ends the plan: helpers still at work on files nobody asked for are stopped.
 void endImports();
+
+// Programs that build the level again and again in one process (the tests' frame-rate tables)
+// keep each scene imported from then on: a file asked for again with the same flags and limits,
+// still the same file on disk (device, inode, size, modification and change times), is answered
+// from memory, and no helper starts for it. Off unless asked for: the game builds its level once
+// and would only hold a second copy of every model. Turning it off forgets what was kept.
+void keepImportedScenes(bool keep);
