@@ -337,6 +337,7 @@ void BM_SimulatedFrame(benchmark::State& state, Game* game, Level* level, bool c
         }
         const glm::vec3 before = game->player->position;
         game->frame(*level, keys, options);
+        game->workOutDrawing(*level);
         walked += glm::distance(before, game->player->position);
     }
     game->camera->physics = world;

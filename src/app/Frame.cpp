@@ -84,19 +84,12 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     if (options.draw) {
         drawScene(level, options.passTimer);
     } else {
-        // The same work the drawing does for the game's state: visibility tests, poses, turning
-        // markers and food.
-        const LevelModels& m = level.models;
-        for (const Model* tested :
-             {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.wall01, &m.wall02, &m.wall03,
-              &m.wall04, &m.wall05, &m.wall06, &m.rocks, &m.woodenElements, &m.multipleLights,
-              &m.container, &m.mineCart, &m.rails, &m.fence, &m.wayMarks}) {
-            level.renderer.isVisible(*tested, kIdentity, input.cullingOff);
-        }
+        // What drawing changes of the game's state: the markers and food turn, and the characters
+        // are to hold this frame's pose should the next drawn frame find the game paused.
         if (!level.status->frozen) {
-            level.models.bear.evaluatePose(poseTime);
-            level.models.oskra.evaluatePose(poseTime);
-            level.models.cowboy.evaluatePose(poseTime);
+            level.models.bear.poseAt(poseTime);
+            level.models.oskra.poseAt(poseTime);
+            level.models.cowboy.poseAt(poseTime);
         }
         markersAndFood(level, false);
     }
@@ -104,6 +97,21 @@ void Game::frame(Level& level, const KeyPoller& keys, const FrameOptions& option
     reactToOutcome(level.run, *level.status, input, *camera, level.sounds);
     updateMusicAndSnore(level.run, *level.status, input, player->position, camera->front,
                         level.sounds);
+}
+
+void Game::workOutDrawing(Level& level) {
+    const LevelModels& m = level.models;
+    for (const Model* tested :
+         {&m.path01, &m.path02, &m.path03, &m.floorRoom, &m.wall01, &m.wall02, &m.wall03, &m.wall04,
+          &m.wall05, &m.wall06, &m.rocks, &m.woodenElements, &m.multipleLights, &m.container,
+          &m.mineCart, &m.rails, &m.fence, &m.wayMarks}) {
+        level.renderer.isVisible(*tested, kIdentity, input.cullingOff);
+    }
+    if (!level.status->frozen) {
+        level.models.bear.evaluatePose(poseTime);
+        level.models.oskra.evaluatePose(poseTime);
+        level.models.cowboy.evaluatePose(poseTime);
+    }
 }
 
 float Game::applyAssists(const FrameOptions& options) {
@@ -209,7 +217,7 @@ void Game::drawScene(Level& level, PassTimer* passTimer) {
                                      const glm::mat4& matrix) {
         model.refreshBoneLocations(shader);
         if (!status.frozen) {
-            model.evaluatePose(poseTime);
+            model.poseAt(poseTime); // posed once, by the first of the frame's passes
         }
         model.drawHeldPose(shader, matrix);
     };

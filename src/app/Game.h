@@ -65,6 +65,10 @@ struct Game {
     // The level in its fixed order; without a window of its own it uses the current GL context.
     void setUpLevel(Level& level, bool openWindow);
     void frame(Level& level, const KeyPoller& keys, const FrameOptions& options);
+    // What a drawn frame works out on the processor before it draws, for the frame just run: the
+    // visibility tests of the level's pieces and the characters' poses. Nothing of the game's
+    // state hangs on it, so an undrawn frame leaves it out; the frame benchmark adds it.
+    void workOutDrawing(Level& level);
     void restart(Level& level);
     void shutDown(Level& level);
 

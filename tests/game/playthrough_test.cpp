@@ -9,6 +9,7 @@
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -151,7 +152,17 @@ TEST_F(Playthrough, PauseFreezesCubBodiesCharactersAndCowboy) {
     const glm::vec3 cub = h.cubPosition();
     const glm::mat4 cowboy = h.level->run.cowboy.matrix;
     const glm::mat4 box = h.game->physx->globalPose(h.game->dynamicBodies[3]);
-    const aiMatrix4x4 bearBone = h.level->models.bear.bones.at(0).final;
+    // The pose a drawn frame would show now, and after the paused frames.
+    AnimatedModel& bear = h.level->models.bear;
+    const auto heldPose = [&bear] {
+        bear.settlePose();
+        std::vector<aiMatrix4x4> pose;
+        for (const BoneRecord& bone : bear.bones) {
+            pose.push_back(bone.final);
+        }
+        return pose;
+    };
+    const std::vector<aiMatrix4x4> bearPose = heldPose();
     const glm::mat4 food = h.level->foodMatrices[0];
     h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
     h.frames(60);
@@ -159,7 +170,7 @@ TEST_F(Playthrough, PauseFreezesCubBodiesCharactersAndCowboy) {
     EXPECT_EQ(h.cubPosition(), cub);
     EXPECT_EQ(h.level->run.cowboy.matrix, cowboy);
     EXPECT_EQ(h.game->physx->globalPose(h.game->dynamicBodies[3]), box);
-    EXPECT_EQ(h.level->models.bear.bones.at(0).final, bearBone);
+    EXPECT_EQ(heldPose(), bearPose);
     EXPECT_EQ(h.level->foodMatrices[0], food);
     EXPECT_TRUE(h.level->sounds.music.playing()); // the music goes on
 
@@ -167,6 +178,7 @@ TEST_F(Playthrough, PauseFreezesCubBodiesCharactersAndCowboy) {
     h.frames(30);
     EXPECT_NE(h.level->run.cowboy.matrix, cowboy);
     EXPECT_NE(h.level->foodMatrices[0], food);
+    EXPECT_NE(heldPose(), bearPose);
 }
 
 TEST_F(Playthrough, RestartPutsBackWhatAGameChanges) {

@@ -145,6 +145,23 @@ TEST_F(AnimatedModelTest, TheArmTurnsWithTheClockAndTheAnimationLoops) {
     EXPECT_FLOAT_EQ(500.0f, rig.animationTime(4.5));
 }
 
+// A pose asked for is computed only when settled (as a held-pose draw does), and then is the pose
+// of its clock reading; a pose computed since it was asked for stands.
+TEST_F(AnimatedModelTest, APoseAskedForIsComputedWhenSettled) {
+    CaptureStdout quiet;
+    AnimatedModel rig(kRig);
+    const aiVector3D hand(1, 2, 0);
+    rig.evaluatePose(0.0);
+    rig.poseAt(2.0);
+    expectNear(hand, skinned(rig, "Arm", hand));
+    rig.settlePose();
+    expectNear(aiVector3D(-1, 2, 0), skinned(rig, "Arm", hand));
+    rig.poseAt(1.0);
+    rig.evaluatePose(4.0);
+    rig.settlePose();
+    expectNear(hand, skinned(rig, "Arm", hand));
+}
+
 TEST_F(AnimatedModelTest, InfluencesKeepFourSlotsAndSurviveMalformedWeights) {
     ScenePlan plan;
     MeshPlan first = triangleMesh();

@@ -22,6 +22,7 @@
 #include <glm/mat4x4.hpp>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,13 @@ public:
     void drawHeldPose(const Shader& shader, const glm::mat4& modelMatrix);
     // Recomputes every reached bone's final matrix for the clock reading `seconds`. No GL.
     void evaluatePose(double seconds);
+    // Asks for the pose at the clock reading `seconds` and leaves the work to the next held-pose
+    // draw, which poses once for every pass of its frame. Frames that are not drawn (the tests
+    // play thousands) pose nothing, and a paused game still holds the pose last asked for.
+    void poseAt(double seconds) { wantedPose = seconds; }
+    // Computes the pose last asked for by poseAt, if not yet done: what the next held-pose draw
+    // shows. No GL.
+    void settlePose();
     // The first animation's time in ticks at that clock reading, looped over its duration.
     float animationTime(double seconds) const;
 
@@ -71,7 +79,9 @@ public:
     std::string baseDirectory;
     float ticksPerSecond = 0.0f;
     uint32_t boneCount = 0;
-    bool posed = false; // evaluatePose has run at least once
+    bool posed = false;               // evaluatePose has run at least once
+    double posedAt = 0.0;             // the clock reading of the pose the bones hold
+    std::optional<double> wantedPose; // asked for by poseAt, not yet computed
     std::array<int32_t, kMaxBones> boneLocations = makeUnsetLocations();
 
 private:

@@ -1,5 +1,6 @@
 // Playing an AnimatedModel's first animation: posing the skeleton at a clock reading, uploading
-// the bone matrices and drawing the meshes. Nothing is kept between draws but the final matrices.
+// the bone matrices and drawing the meshes. Nothing is kept between draws but the final matrices,
+// the clock reading they were posed at and the one asked for next.
 #include "model/animation/AnimatedModel.h"
 
 #include "model/animation/KeyFrameSampling.h"
@@ -26,7 +27,15 @@ void AnimatedModel::draw(const Shader& shader, const glm::mat4& modelMatrix) {
     drawHeldPose(shader, modelMatrix);
 }
 
+void AnimatedModel::settlePose() {
+    if (wantedPose && (!posed || *wantedPose != posedAt)) {
+        evaluatePose(*wantedPose);
+    }
+    wantedPose.reset();
+}
+
 void AnimatedModel::drawHeldPose(const Shader& shader, const glm::mat4& modelMatrix) {
+    settlePose();
     if (!posed) {
         evaluatePose(glfwGetTime()); // never posed yet: the pose of the moment
     }
@@ -62,6 +71,8 @@ void AnimatedModel::evaluatePose(double seconds) {
     const aiAnimation* animation = scene->mNumAnimations > 0 ? scene->mAnimations[0] : nullptr;
     visitNode(animationTime(seconds), scene->mRootNode, aiMatrix4x4(), animation);
     posed = true;
+    posedAt = seconds;
+    wantedPose.reset();
 }
 
 void AnimatedModel::visitNode(float time, const aiNode* node, const aiMatrix4x4& parentMatrix,
