@@ -71,6 +71,26 @@ protected:
     // The demo rows play in a small window, as do the settings rows whose own file can ask for
     // one (height = 240): quick to draw on a busy machine.
     void smallWindow() const { writeText(own(), "[window]\nwidth = 320\nheight = 180\n"); }
+    // The game's data as seen from the folder `name` in the scratch, where a driven row starts
+    // it: the same files, but for the data's own settings, which open the small window. Rows that
+    // must start without a file of the player's (a new one, a dangling link) then play in it.
+    void smallDataIn(const std::string& name) const {
+        const std::string folder = scratch.path() + "/" + name;
+        fs::create_directories(folder + "/Assets");
+        for (const char* data : {"Shader", "Models", "Animation", "PhysX"}) {
+            fs::create_directory_symlink(sourcePath(data), folder + "/" + data);
+        }
+        for (const auto& entry : fs::directory_iterator(sourcePath("Assets"))) {
+            if (entry.path().filename() != "settings.ini") {
+                fs::create_symlink(entry.path(),
+                                   fs::path(folder) / "Assets" / entry.path().filename());
+            }
+        }
+        std::string defaults = readText(sourcePath("Assets/settings.ini"));
+        defaults = std::regex_replace(defaults, std::regex("width = [0-9]+"), "width = 400");
+        defaults = std::regex_replace(defaults, std::regex("height = [0-9]+"), "height = 240");
+        writeText(folder + "/Assets/settings.ini", defaults);
+    }
 
     // Whether this machine lets the test run the game as another user: as root, setpriv can, when
     // that user can reach the game and its data (a checkout in a private home folder is out of
@@ -198,7 +218,9 @@ TEST_F(PlayerFiles, ASettingsLinkStaysALinkAndTheFileItNamesIsSaved) {
             ::lchown(dotfiles.c_str(), kNobody, kNobody);
             ::lchown((dotfiles + "/oskra.ini").c_str(), kNobody, kNobody);
         }
-        const GameRun run = drive(dangling ? "link2" : "link1", game("", user), kMuteFromTheMenu);
+        const std::string name = dangling ? "link2" : "link1";
+        smallDataIn(name);
+        const GameRun run = drive(name, game("", user), kMuteFromTheMenu);
         EXPECT_NE(run.log.find("Settings saved to " + own()), std::string::npos) << run.log;
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(own())));
         const std::string saved = readText(dotfiles + "/oskra.ini");
@@ -218,6 +240,7 @@ TEST_F(PlayerFiles, ANewFileFollowsTheUmaskAndAReadOnlyFileIsKept) {
     if (canDropToNobody()) {
         giveConfigToNobody();
     }
+    smallDataIn("umask");
     const GameRun fresh = drive("umask", game("", user, "077"), kMuteFromTheMenu);
     EXPECT_NE(fresh.log.find("Settings saved to " + own()), std::string::npos) << fresh.log;
     EXPECT_EQ(modeOf(config() + "/oskra"), 0700u);
