@@ -7,13 +7,13 @@
 #include "RecordingWindow.h"
 #include "app/input/HoldToWalk.h"
 #include "app/input/InputState.h"
-#include "app/input/KeyRouting.h"
 #include "app/menu/GameMenu.h"
 #include "app/options/AssistOptions.h"
 #include "app/options/PlayerOptions.h"
 #include "app/options/PlayerSettings.h"
 #include "app/options/Settings.h"
 #include "physics/GameStatus.h"
+#include "support/MenuKeys.h"
 #include "support/NoHost.h"
 #include "support/TestUtil.h"
 
@@ -27,32 +27,14 @@
 
 namespace {
 
-class AssistMenu : public ::testing::Test {
+class AssistMenu : public MenuKeysTest {
 protected:
     AssistMenu() : menu(input, host) {
         input.status = &status;
         input.menu = &menu;
+        driveWith(input, keyboard, window, &menu);
     }
-    void tap(int key) {
-        keyboard.press(key);
-        routeKeyEvent(input, key, GLFW_PRESS, keyboard, window);
-        menu.update();
-        keyboard.release(key);
-        routeKeyEvent(input, key, GLFW_RELEASE, keyboard, window);
-        menu.update();
-    }
-    std::string focused() const { return menu.items().at(size_t(menu.focus())).label; }
     std::string focusedValue() const { return menu.items().at(size_t(menu.focus())).value; }
-    void focusOn(const std::string& start) {
-        for (size_t i = 0; i < menu.items().size() && focused().rfind(start, 0) != 0; ++i) {
-            tap(GLFW_KEY_DOWN);
-        }
-        ASSERT_EQ(focused().rfind(start, 0), 0u) << focused();
-    }
-    void pick(const std::string& start) {
-        focusOn(start);
-        tap(GLFW_KEY_ENTER);
-    }
     void openAssist() {
         tap(GLFW_KEY_2);
         pick("Options");
@@ -107,7 +89,7 @@ TEST_F(AssistMenu, TogglesNameTheWalkKeyInForceAndTheResetTouchesOnlyAssist) {
     openAssist();
     pick("Hazard hints");
     EXPECT_TRUE(input.options.assist.hazardHints);
-    focusOn("Toggle walk");
+    focusOn("Toggle walk (I)"); // the row names the walk key in force
     EXPECT_EQ(focused(), "Toggle walk (I)");
     tap(GLFW_KEY_ENTER);
     EXPECT_TRUE(input.options.assist.holdToWalk);
@@ -195,23 +177,12 @@ TEST(AssistFile, AHandEditedValueTheGameDoesNotOfferKeepsTheDefaultWithAWarning)
 }
 
 // Hold to walk through the window's key route: the keys the cub polls show walk forward held.
-class HoldToWalkKeysTest : public ::testing::Test {
+class HoldToWalkKeysTest : public MenuKeysTest {
 protected:
     HoldToWalkKeysTest() {
         input.status = &status;
         input.options.assist.holdToWalk = true;
-    }
-    void event(int key, int action) {
-        if (action == GLFW_RELEASE) {
-            keyboard.release(key);
-        } else {
-            keyboard.press(key);
-        }
-        routeKeyEvent(input, key, action, keyboard, window);
-    }
-    void tap(int key) {
-        event(key, GLFW_PRESS);
-        event(key, GLFW_RELEASE);
+        driveWith(input, keyboard, window);
     }
     bool walks() {
         holdToWalkFrame(input);

@@ -3,12 +3,12 @@
 // the player's file as it is on disk at that moment.
 #include "HeldKeys.h"
 #include "app/input/InputState.h"
-#include "app/input/KeyRouting.h"
 #include "app/menu/GameMenu.h"
 #include "app/options/PlayerOptions.h"
 #include "app/options/PlayerSettings.h"
 #include "app/options/Settings.h"
 #include "physics/GameStatus.h"
+#include "support/MenuKeys.h"
 #include "support/TestUtil.h"
 
 #include <GLFW/glfw3.h>
@@ -48,31 +48,12 @@ private:
     const Settings& settings_;
 };
 
-class ChangedChoicesTest : public ::testing::Test {
+class ChangedChoicesTest : public MenuKeysTest {
 public:
     ChangedChoicesTest() : menu(input, host) {
         input.status = &status;
         input.menu = &menu;
-    }
-    // A key as the player presses it, through the window's key route.
-    void tap(int key) {
-        keyboard.press(key);
-        routeKeyEvent(input, key, GLFW_PRESS, keyboard, host);
-        menu.update();
-        keyboard.release(key);
-        routeKeyEvent(input, key, GLFW_RELEASE, keyboard, host);
-        menu.update();
-    }
-    std::string focused() const { return menu.items().at(size_t(menu.focus())).label; }
-    void focusOn(const std::string& label) {
-        for (size_t i = 0; i < menu.items().size() && focused() != label; ++i) {
-            tap(GLFW_KEY_DOWN);
-        }
-        ASSERT_EQ(focused(), label);
-    }
-    void pick(const std::string& label) {
-        focusOn(label);
-        tap(GLFW_KEY_ENTER);
+        driveWith(input, keyboard, host, &menu);
     }
     // Another copy of the game, started from the same file, saved a choice of its own meanwhile.
     void otherCopySaves(const std::string& text) { dir.write("oskra/settings.ini", text); }

@@ -19,6 +19,7 @@
 #include "physics/camera/Camera.h"
 #include "physics/player/Player.h"
 #include "support/FakePad.h"
+#include "support/MenuKeys.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -50,29 +51,16 @@ public:
     std::vector<std::pair<int, int>> sizes;
 };
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public MenuKeysTest {
 protected:
     MenuTest() : camera(player), menu(input, host) {
         input.camera = &camera;
         input.player = &player;
         input.status = &status;
         input.menu = &menu;
+        driveWith(input, keyboard, host, &menu);
     }
 
-    // A key as the player presses it, through the same route the window's key callback takes.
-    void event(int key, int action) {
-        if (action == GLFW_RELEASE) {
-            keyboard.release(key);
-        } else {
-            keyboard.press(key);
-        }
-        routeKeyEvent(input, key, action, keyboard, host);
-        menu.update();
-    }
-    void tap(int key) {
-        event(key, GLFW_PRESS);
-        event(key, GLFW_RELEASE);
-    }
     // One frame of the pad: the game's pad handling, then the menu's, as the loop runs them.
     void padFrame() {
         handlePad(input, pad, keyboard, host, 1.0f / 60.0f);
@@ -86,21 +74,6 @@ protected:
         padFrame();
     }
     std::string settingsWord() const { return qualityName(settings.quality); }
-    std::string focused() const { return menu.items().at(size_t(menu.focus())).label; }
-    // Moves the focus down to the row with this label and chooses it with Enter.
-    void pick(const std::string& label) {
-        for (size_t i = 0; i < menu.items().size() && focused() != label; ++i) {
-            tap(GLFW_KEY_DOWN);
-        }
-        ASSERT_EQ(focused(), label);
-        tap(GLFW_KEY_ENTER);
-    }
-    void focusOn(const std::string& label) {
-        for (size_t i = 0; i < menu.items().size() && focused() != label; ++i) {
-            tap(GLFW_KEY_DOWN);
-        }
-        ASSERT_EQ(focused(), label);
-    }
 
     Player player;
     Camera camera;
