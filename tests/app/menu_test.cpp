@@ -481,6 +481,24 @@ TEST_F(MenuTest, NothingIsSavedUntilAnOptionChanges) {
     EXPECT_EQ(host.saves, 1);
 }
 
+// The volume and mute hotkeys pressed in the frame that quits: the window delivers the key and
+// the quit in one poll, and the game saves before any menu update has run after them.
+TEST_F(MenuTest, AHotkeyPressedInTheFrameThatQuitsIsSaved) {
+    for (const int key : {GLFW_KEY_RIGHT_BRACKET, GLFW_KEY_SLASH, GLFW_KEY_M}) {
+        const int before = host.saves;
+        keyboard.press(key);
+        routeKeyEvent(input, key, GLFW_PRESS, keyboard, host);
+        keyboard.release(key);
+        routeKeyEvent(input, key, GLFW_RELEASE, keyboard, host);
+        menu.saveIfChanged();
+        EXPECT_EQ(host.saves, before + 1) << key;
+        // Saved once: neither the next frame nor the next save writes it again.
+        menu.update();
+        menu.saveIfChanged();
+        EXPECT_EQ(host.saves, before + 1) << key;
+    }
+}
+
 TEST_F(MenuTest, AFailedSaveIsShownInTheMenu) {
     host.failure = "cannot replace /x/settings.ini: Read-only file system";
     tap(GLFW_KEY_2);

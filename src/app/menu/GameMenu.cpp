@@ -169,7 +169,9 @@ std::vector<ControlsRow> controlsTable(const KeyBindings& keys, bool escapeOpens
     return rows;
 }
 
-GameMenu::GameMenu(InputState& input, MenuHost& host) : input_(input), host_(host) {}
+GameMenu::GameMenu(InputState& input, MenuHost& host)
+    : input_(input), host_(host), seenVolume_(input.options.masterVolume),
+      seenMuted_(input.options.muted) {}
 
 const KeyBindings& GameMenu::keys() const {
     return input_.options.keys;
@@ -310,6 +312,7 @@ std::vector<MenuItem> GameMenu::items() const {
 }
 
 void GameMenu::update() {
+    noticeHotkeyChanges();
     const bool open = isOpen();
     if (!open && wasOpen_) {
         saveIfChanged();
@@ -364,7 +367,18 @@ void GameMenu::back() {
     }
 }
 
+void GameMenu::noticeHotkeyChanges() {
+    const Settings& options = input_.options;
+    if (options.masterVolume != seenVolume_ || options.muted != seenMuted_) {
+        seenVolume_ = options.masterVolume;
+        seenMuted_ = options.muted;
+        unsaved_ = true;
+    }
+}
+
 void GameMenu::saveIfChanged() {
+    // A hotkey pressed in the frame that quits the game has had no update yet to see it.
+    noticeHotkeyChanges();
     if (!unsaved_) {
         return;
     }

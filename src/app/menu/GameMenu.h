@@ -107,16 +107,16 @@ public:
     void saveIfChanged();
     // The result of a save made on another thread, once it is known.
     void saveFinished(const std::string& failure);
-    // A choice changed outside the menu (the volume and mute hotkeys): saved as the menu's are.
-    void changedOutside() { unsaved_ = true; }
-
-    // Called every frame: a menu that was closed starts again on its first page.
+    // Called every frame: a menu that was closed starts again on its first page, and the volume
+    // and mute the hotkeys changed are marked for saving.
     void update();
 
 private:
     void open(MenuPage page);
     void act(int id, int direction);
     void changed() { unsaved_ = true; }
+    // The hotkeys change the volume and mute outside the menu: saved as the menu's choices are.
+    void noticeHotkeyChanges();
     void resetSection();
     // Up (-1) or Down (+1): the focus, or on the controls page the table's scroll.
     void moveFocus(int direction);
@@ -134,5 +134,7 @@ private:
     std::string message_;
     bool unsaved_ = false;
     bool wasOpen_ = false;
+    float seenVolume_ = 0.0f; // as the menu last saw them
+    bool seenMuted_ = false;
     PadState lastPad_;
 };

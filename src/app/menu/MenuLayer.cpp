@@ -97,13 +97,6 @@ void MenuLayer::afterFrame(const KeyPoller& keys, float deltaTime,
         music_ = options.musicVolume;
         effects_ = options.effectsVolume;
     }
-    if (options.masterVolume != volume_ || options.muted != muted_) {
-        if (volume_ >= 0.0f) {
-            menu_.changedOutside();
-        }
-        volume_ = options.masterVolume;
-        muted_ = options.muted;
-    }
     const bool open = menu_.isOpen();
     if (open != cursorForMenu_) {
         cursorForMenu_ = open;

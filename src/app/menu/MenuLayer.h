@@ -51,8 +51,6 @@ private:
     float effects_ = -1.0f;
     std::string notice_;
     float noticeSeconds_ = 0.0f; // how much longer the notice shows
-    float volume_ = -1.0f;       // as last seen: the hotkeys change it outside the menu
-    bool muted_ = false;
 };
 
 inline constexpr float kNoticeSeconds = 12.0f;
