@@ -11,6 +11,7 @@
 #include "physics/Physx.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -75,10 +76,9 @@ void replayAt(GameHarness& h, DemoPlayer& player, const DemoFile& demo, float fp
         framesFor(frameTime, 2.0f + demo.steps.size() / 60.0f));
 }
 
-// What a replay holds on the step its outcome came, read as that step ends: the steps after it in
-// the same frame run on until the game freezes, more or fewer of them at each frame rate.
-struct AtOutcome {
-    size_t step = 0; // 0: no outcome came
+// What a run's simulation holds, beyond the hashes: with the cub's place, life and outcome, its
+// pace, the food eaten and the steps the physics took.
+struct SimulationState {
     Outcome outcome = Outcome::Playing;
     LossCause cause = LossCause::None;
     int life = 0;
@@ -88,34 +88,41 @@ struct AtOutcome {
     size_t foodEaten = 0;
 };
 
-// Every field, floats to the last bit, so two replays compare by their text and a difference reads.
-std::string describe(const AtOutcome& a) {
+SimulationState stateOf(const Game& game) {
+    const Physx& physx = *game.physx;
+    const GameStatus& status = *physx.status;
+    return SimulationState{status.outcome,        status.lossCause, status.life,
+                           game.player->position, physx.stepCount,  physx.playerSpeed,
+                           physx.eatenFood.size()};
+}
+
+// Every field, floats to the last bit, so two runs compare by their text and a difference reads.
+std::string describe(const SimulationState& s) {
     char text[320];
     std::snprintf(text, sizeof text,
-                  "step %zu outcome %d cause %d life %d cub %a %a %a physics steps %llu cub speed "
-                  "%a food eaten %zu",
-                  a.step, static_cast<int>(a.outcome), static_cast<int>(a.cause), a.life,
-                  static_cast<double>(a.cub.x), static_cast<double>(a.cub.y),
-                  static_cast<double>(a.cub.z), static_cast<unsigned long long>(a.physicsSteps),
-                  static_cast<double>(a.cubSpeed), a.foodEaten);
+                  "outcome %d cause %d life %d cub %a %a %a physics steps %llu cub speed %a food "
+                  "eaten %zu",
+                  static_cast<int>(s.outcome), static_cast<int>(s.cause), s.life,
+                  static_cast<double>(s.cub.x), static_cast<double>(s.cub.y),
+                  static_cast<double>(s.cub.z), static_cast<unsigned long long>(s.physicsSteps),
+                  static_cast<double>(s.cubSpeed), s.foodEaten);
     return text;
 }
 
+// Reads the simulation as the step that brought the replay's first outcome ends.
 class OutcomeSpy : public DemoPlayer {
 public:
     OutcomeSpy(GameHarness& h, DemoFile demo)
         : DemoPlayer(worldOf(h), std::move(demo)), game_(*h.game) {}
     void endStep() override {
         DemoPlayer::endStep();
-        const Physx& physx = *game_.physx;
-        const GameStatus* status = physx.status;
-        if (atOutcome.step == 0 && status != nullptr && status->outcome != Outcome::Playing) {
-            atOutcome = AtOutcome{stepsPlayed(),     status->outcome,        status->lossCause,
-                                  status->life,      game_.player->position, physx.stepCount,
-                                  physx.playerSpeed, physx.eatenFood.size()};
+        if (outcomeStep == 0 && game_.physx->status->outcome != Outcome::Playing) {
+            outcomeStep = stepsPlayed();
+            atOutcome = stateOf(game_);
         }
     }
-    AtOutcome atOutcome;
+    size_t outcomeStep = 0; // 0: none came
+    SimulationState atOutcome;
 
 private:
     const Game& game_;
@@ -214,24 +221,26 @@ TEST_F(Demos, TheShippedRouteDemoWinsAtFullLife) {
 }
 
 // A loaded machine's frames: the shipped demo replays through runs of 0 to 6 steps a frame,
-// stalls and bursts to every hash and to the state a 60 fps replay holds on the step of the win,
-// which includes what no hash covers (the cub's pace, the food eaten, the physics' own count).
+// stalls and bursts to every hash and to the state a 60 fps replay ends in, which includes what no
+// hash covers (the cub's pace, the food eaten, the physics' own count of steps). The step of the
+// win is the last: nothing moves on in the rest of a long frame.
 TEST_F(Demos, TheShippedRouteDemoReplaysTheSameOverUnevenFrames) {
     std::string error;
     const std::optional<DemoFile> demo = readDemoFile("Assets/demos/route.demo", error);
     ASSERT_TRUE(demo.has_value()) << error;
     const std::string played = "Demo played: " + std::to_string(demo->steps.size()) + " steps, " +
                                std::to_string(demo->checks.size()) + " hashes equal";
-    AtOutcome at60;
+    std::string at60;
     {
         GameHarness h;
         OutcomeSpy spy(h, *demo);
         replayAt(h, spy, *demo, 60.0f);
         ASSERT_EQ(spy.report(), played);
-        at60 = spy.atOutcome;
+        at60 = describe(stateOf(*h.game));
+        ASSERT_EQ(describe(spy.atOutcome), at60);
+        ASSERT_EQ(spy.atOutcome.outcome, Outcome::Won);
+        ASSERT_EQ(spy.atOutcome.life, 100);
     }
-    ASSERT_EQ(at60.outcome, Outcome::Won);
-    ASSERT_EQ(at60.life, 100);
     for (const uint32_t seed : {11u, 2027u, 90210u, 4000000007u}) {
         SCOPED_TRACE(seed);
         GameHarness h;
@@ -252,9 +261,9 @@ TEST_F(Demos, TheShippedRouteDemoReplaysTheSameOverUnevenFrames) {
         };
         replayFrames(h, spy, nextFrame, 20 * static_cast<int>(demo->steps.size()));
         EXPECT_EQ(spy.report(), played);
-        EXPECT_EQ(h.status().outcome, Outcome::Won);
-        EXPECT_EQ(h.status().life, 100);
-        EXPECT_EQ(describe(spy.atOutcome), describe(at60));
+        EXPECT_EQ(spy.outcomeStep, demo->steps.size());
+        EXPECT_EQ(describe(spy.atOutcome), at60);
+        EXPECT_EQ(describe(stateOf(*h.game)), at60);
         for (int steps = 0; steps <= kMaxStepsPerFrame; ++steps) {
             EXPECT_GT(framesOfSteps[steps], 0) << steps << " steps";
         }
@@ -331,6 +340,16 @@ TEST_F(Demos, TimedJumpsReplayOnTheSameSteps) {
     }
 }
 
+// Along the fall route, then on over the edge until the drop below the paths ends the game.
+void walkOffTheEdge(GameHarness& h) {
+    h.walkRoute(h.routes.at("fall"), framesFor(h.frameTime, 20.0f));
+    h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
+    for (int i = 0; i < framesFor(h.frameTime, 10.0f) && !h.status().frozen; ++i) {
+        h.frame();
+    }
+    h.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+}
+
 // Records at 60 Hz: to the hall's east end, `late` frames more, F2, then what `afterRestart` does.
 DemoFile recordARestart(int late, const std::function<void(GameHarness&)>& afterRestart) {
     GameHarness h;
@@ -392,13 +411,7 @@ TEST_F(Demos, AFallIsFoundOnItsOwnStepAtEveryFrameRate) {
         h.demo = &recorder;
         h.frameTime = 1.0f / fps;
         h.frame();
-        h.walkRoute(h.routes.at("fall"), framesFor(h.frameTime, 20.0f));
-        // On over the edge until the drop below the paths ends the game.
-        h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
-        for (int i = 0; i < framesFor(h.frameTime, 10.0f) && !h.status().frozen; ++i) {
-            h.frame();
-        }
-        h.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+        walkOffTheEdge(h);
         EXPECT_EQ(h.status().outcome, Outcome::Lost) << fps;
         EXPECT_EQ(h.status().lossCause, LossCause::Fell) << fps;
         return recorder.finish();
@@ -416,8 +429,46 @@ TEST_F(Demos, AFallIsFoundOnItsOwnStepAtEveryFrameRate) {
             EXPECT_FALSE(spy.failed()) << spy.report();
             EXPECT_EQ(spy.atOutcome.outcome, Outcome::Lost);
             EXPECT_EQ(spy.atOutcome.cause, LossCause::Fell);
-            EXPECT_EQ(spy.atOutcome.step, fell);
+            EXPECT_EQ(spy.outcomeStep, fell);
         }
+    }
+}
+
+// A game lost in the middle of a 20 fps frame's three steps, then restarted: the step of the loss
+// is the frame's last, so the recorded run steps the world no further than a faster replay does
+// (a restart puts the rocks and crates back, not the rest of the physics' state), and every replay
+// restarts the same world.
+TEST_F(Demos, AGameLostInALongFrameAndRestartedReplaysAtEveryFrameRate) {
+    DemoFile demo;
+    {
+        GameHarness h;
+        DemoRecorder recorder(worldOf(h));
+        h.demo = &recorder;
+        h.frameTime = 1.0f / 20.0f;
+        h.frame();
+        walkOffTheEdge(h);
+        ASSERT_EQ(h.status().lossCause, LossCause::Fell);
+        h.frames(3);
+        h.tap(GLFW_KEY_ENTER);
+        h.frames(2);
+        h.walkRoute(h.routes.at("food0"), framesFor(h.frameTime, 20.0f));
+        demo = recorder.finish();
+    }
+    size_t restartedAt = 0;
+    while (restartedAt < demo.steps.size() && (demo.steps[restartedAt].flags & kDemoRestart) == 0) {
+        ++restartedAt;
+    }
+    ASSERT_LT(restartedAt, demo.steps.size());
+    // The hash of the loss is the last before the restart, on the last step before it.
+    const auto lossCheck = std::find_if(demo.checks.rbegin(), demo.checks.rend(),
+                                        [&](const DemoCheck& c) { return c.step <= restartedAt; });
+    ASSERT_NE(lossCheck, demo.checks.rend());
+    EXPECT_EQ(lossCheck->step, restartedAt);
+    ASSERT_GT(demo.checks.size(), 6u);
+    for (float fps : {20.0f, 60.0f, 2000.0f}) {
+        const Replay r = play(demo, fps);
+        EXPECT_FALSE(r.failed) << fps << ": " << r.report;
+        EXPECT_EQ(r.checks, demo.checks.size()) << fps;
     }
 }
 
