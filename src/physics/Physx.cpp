@@ -175,13 +175,18 @@ void Physx::releaseAll() {
     foundation.reset();
 }
 
-int Physx::stepSimulation(float deltaTime, const std::function<void(float)>& beforeEachStep) {
+int Physx::stepSimulation(float deltaTime, const std::function<void(float)>& beforeEachStep,
+                          const std::function<bool()>& afterEachStep) {
     const int stepsNow = stepsForFrame(steps, deltaTime, stepSize);
     for (int i = 0; i < stepsNow; ++i) {
         if (beforeEachStep) {
             beforeEachStep(stepSize);
         }
         simulateOneStep();
+        if (afterEachStep && !afterEachStep()) {
+            steps.ahead = 0.0; // no later step is owed: the cub is drawn where this one left it
+            return i + 1;
+        }
     }
     return stepsNow;
 }

@@ -40,9 +40,11 @@ public:
     // case the world stays empty and every later operation does nothing.
     bool initialise();
     // Runs the fixed steps a frame of deltaTime reaches into, each after beforeEachStep (what moves
-    // on the steps: the cub, see StepLoop.h); returns how many ran.
+    // on the steps: the cub, see StepLoop.h) and followed by afterEachStep, whose false makes that
+    // step the frame's last; returns how many ran.
     int stepSimulation(float deltaTime,
-                       const std::function<void(float stepSize)>& beforeEachStep = {});
+                       const std::function<void(float stepSize)>& beforeEachStep = {},
+                       const std::function<bool()>& afterEachStep = {});
     void releaseAll();
 
     // One fixed triangle mesh per model, at the model's own coordinates, in list order.

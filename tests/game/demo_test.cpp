@@ -4,15 +4,22 @@
 #include "app/demo/DemoSession.h"
 #include "physics/GameStatus.h"
 #include "physics/camera/Camera.h"
+#include "physics/player/Player.h"
 #include "support/GameHarness.h"
 #include "support/GlContext.h"
 
 #include "physics/Physx.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -46,23 +53,89 @@ struct Replay {
     int life = 0;
 };
 
-// Plays the demo at the given frame rate as the game's loop does, until it says it is over. A
-// live key held all along must not reach the cub.
-Replay playIn(GameHarness& h, const DemoFile& demo, float fps, int liveKey = 0) {
-    DemoPlayer player(worldOf(h), demo);
+// Plays frames of the lengths `nextFrame` gives, as the game's loop does, until the player says
+// the demo is over or `frameLimit` frames have run.
+void replayFrames(GameHarness& h, DemoPlayer& player, const std::function<float()>& nextFrame,
+                  int frameLimit) {
     h.demo = &player;
-    h.frameTime = 1.0f / fps;
-    if (liveKey != 0) {
-        h.keyEvent(liveKey, GLFW_PRESS);
-    }
-    const int limit = framesFor(h.frameTime, 2.0f + demo.steps.size() / 60.0f);
-    for (int f = 0; f < limit; ++f) {
+    for (int f = 0; f < frameLimit; ++f) {
+        h.frameTime = nextFrame();
         h.frame();
         if (player.over(h.status().frozen && h.status().outcome != Outcome::Playing)) {
             break;
         }
     }
     h.demo = nullptr;
+}
+
+// At a steady frame rate, with two seconds to spare past the demo's steps.
+void replayAt(GameHarness& h, DemoPlayer& player, const DemoFile& demo, float fps) {
+    const float frameTime = 1.0f / fps;
+    replayFrames(
+        h, player, [frameTime] { return frameTime; },
+        framesFor(frameTime, 2.0f + demo.steps.size() / 60.0f));
+}
+
+// What a run's simulation holds, beyond the hashes: with the cub's place, life and outcome, its
+// pace, the food eaten and the steps the physics took.
+struct SimulationState {
+    Outcome outcome = Outcome::Playing;
+    LossCause cause = LossCause::None;
+    int life = 0;
+    glm::vec3 cub{0.0f};
+    uint64_t physicsSteps = 0;
+    float cubSpeed = 0.0f;
+    size_t foodEaten = 0;
+};
+
+SimulationState stateOf(const Game& game) {
+    const Physx& physx = *game.physx;
+    const GameStatus& status = *physx.status;
+    return SimulationState{status.outcome,        status.lossCause, status.life,
+                           game.player->position, physx.stepCount,  physx.playerSpeed,
+                           physx.eatenFood.size()};
+}
+
+// Every field, floats to the last bit, so two runs compare by their text and a difference reads.
+std::string describe(const SimulationState& s) {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "outcome %d cause %d life %d cub %a %a %a physics steps %llu cub speed %a food "
+                  "eaten %zu",
+                  static_cast<int>(s.outcome), static_cast<int>(s.cause), s.life,
+                  static_cast<double>(s.cub.x), static_cast<double>(s.cub.y),
+                  static_cast<double>(s.cub.z), static_cast<unsigned long long>(s.physicsSteps),
+                  static_cast<double>(s.cubSpeed), s.foodEaten);
+    return text;
+}
+
+// Reads the simulation as the step that brought the replay's first outcome ends.
+class OutcomeSpy : public DemoPlayer {
+public:
+    OutcomeSpy(GameHarness& h, DemoFile demo)
+        : DemoPlayer(worldOf(h), std::move(demo)), game_(*h.game) {}
+    void endStep() override {
+        DemoPlayer::endStep();
+        if (outcomeStep == 0 && game_.physx->status->outcome != Outcome::Playing) {
+            outcomeStep = stepsPlayed();
+            atOutcome = stateOf(game_);
+        }
+    }
+    size_t outcomeStep = 0; // 0: none came
+    SimulationState atOutcome;
+
+private:
+    const Game& game_;
+};
+
+// Plays the demo at the given frame rate as the game's loop does, until it says it is over. A
+// live key held all along must not reach the cub.
+Replay playIn(GameHarness& h, const DemoFile& demo, float fps, int liveKey = 0) {
+    DemoPlayer player(worldOf(h), demo);
+    if (liveKey != 0) {
+        h.keyEvent(liveKey, GLFW_PRESS);
+    }
+    replayAt(h, player, demo, fps);
     return Replay{player.failed(), player.report(), player.checksPassed(), h.status().outcome,
                   h.status().life};
 }
@@ -71,6 +144,53 @@ Replay play(const DemoFile& demo, float fps, int liveKey = 0) {
     GameHarness h;
     return playIn(h, demo, fps, liveKey);
 }
+
+// Frame times as a loaded machine gives them, from a seeded generator: ordinary frames of 1/240 to
+// 1/20 s, stalls of 0.1 to 0.5 s whose time past the bound of steps a frame is dropped, bursts of
+// frames under a millisecond that reach no step, and frames that end just past a step's end.
+class LoadedMachineFrames {
+public:
+    LoadedMachineFrames(uint32_t seed, const StepClock& clock) : random_(seed), clock_(clock) {}
+
+    float operator()() {
+        if (burstLeft_ > 0) {
+            --burstLeft_;
+            return tiny();
+        }
+        const double pick = unit();
+        if (pick < 0.55) {
+            return between(1.0 / 240.0, 1.0 / 20.0);
+        }
+        if (pick < 0.65) {
+            ++stalls;
+            return between(0.1, 0.5);
+        }
+        if (pick < 0.8) {
+            burstLeft_ = static_cast<int>(random_() % 8);
+            return tiny();
+        }
+        // Past the end of the step the clock stands in, or of one up to six steps later, by a
+        // hair (some within the clock's own tolerance of a rounding error).
+        const int later = static_cast<int>(random_() % (kMaxStepsPerFrame + 1));
+        return static_cast<float>(clock_.ahead + later * static_cast<double>(kStepSize) +
+                                  between(1e-7, 1e-4));
+    }
+
+    int stalls = 0;
+
+private:
+    // The generator's raw numbers, not a library's distributions, so a seed's frames are the same
+    // with every standard library.
+    double unit() { return random_() / 4294967296.0; }
+    float between(double low, double high) {
+        return static_cast<float>(low + (high - low) * unit());
+    }
+    float tiny() { return between(2e-5, 9e-4); }
+
+    std::mt19937 random_;
+    const StepClock& clock_;
+    int burstLeft_ = 0;
+};
 
 class Demos : public GlTest {
 protected:
@@ -98,6 +218,57 @@ TEST_F(Demos, TheShippedRouteDemoWinsAtFullLife) {
     EXPECT_EQ(h.game->camera->position, glm::vec3(-6.0f, -10.0f, 0.0f));
     EXPECT_TRUE(h.level->sounds.win.playing());
     EXPECT_FALSE(h.level->sounds.music.playing());
+}
+
+// A loaded machine's frames: the shipped demo replays through runs of 0 to 6 steps a frame,
+// stalls and bursts to every hash and to the state a 60 fps replay ends in, which includes what no
+// hash covers (the cub's pace, the food eaten, the physics' own count of steps). The step of the
+// win is the last: nothing moves on in the rest of a long frame.
+TEST_F(Demos, TheShippedRouteDemoReplaysTheSameOverUnevenFrames) {
+    std::string error;
+    const std::optional<DemoFile> demo = readDemoFile("Assets/demos/route.demo", error);
+    ASSERT_TRUE(demo.has_value()) << error;
+    const std::string played = "Demo played: " + std::to_string(demo->steps.size()) + " steps, " +
+                               std::to_string(demo->checks.size()) + " hashes equal";
+    std::string at60;
+    {
+        GameHarness h;
+        OutcomeSpy spy(h, *demo);
+        replayAt(h, spy, *demo, 60.0f);
+        ASSERT_EQ(spy.report(), played);
+        at60 = describe(stateOf(*h.game));
+        ASSERT_EQ(describe(spy.atOutcome), at60);
+        ASSERT_EQ(spy.atOutcome.outcome, Outcome::Won);
+        ASSERT_EQ(spy.atOutcome.life, 100);
+    }
+    for (const uint32_t seed : {11u, 2027u, 90210u, 4000000007u}) {
+        SCOPED_TRACE(seed);
+        GameHarness h;
+        OutcomeSpy spy(h, *demo);
+        LoadedMachineFrames loaded(seed, h.game->physx->steps);
+        // How many frames ran each count of steps, so the run is known to have met them all.
+        std::array<int, kMaxStepsPerFrame + 1> framesOfSteps{};
+        uint64_t stepsBefore = 0;
+        bool first = true;
+        const auto nextFrame = [&] {
+            const uint64_t steps = h.game->physx->stepCount;
+            if (!first) {
+                ++framesOfSteps.at(steps - stepsBefore);
+            }
+            first = false;
+            stepsBefore = steps;
+            return loaded();
+        };
+        replayFrames(h, spy, nextFrame, 20 * static_cast<int>(demo->steps.size()));
+        EXPECT_EQ(spy.report(), played);
+        EXPECT_EQ(spy.outcomeStep, demo->steps.size());
+        EXPECT_EQ(describe(spy.atOutcome), at60);
+        EXPECT_EQ(describe(stateOf(*h.game)), at60);
+        for (int steps = 0; steps <= kMaxStepsPerFrame; ++steps) {
+            EXPECT_GT(framesOfSteps[steps], 0) << steps << " steps";
+        }
+        EXPECT_GT(loaded.stalls, 0);
+    }
 }
 
 TEST_F(Demos, ARunRecordedAt60ReplaysToTheSameHashesAtEveryFrameRate) {
@@ -169,6 +340,16 @@ TEST_F(Demos, TimedJumpsReplayOnTheSameSteps) {
     }
 }
 
+// Along the fall route, then on over the edge until the drop below the paths ends the game.
+void walkOffTheEdge(GameHarness& h) {
+    h.walkRoute(h.routes.at("fall"), framesFor(h.frameTime, 20.0f));
+    h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
+    for (int i = 0; i < framesFor(h.frameTime, 10.0f) && !h.status().frozen; ++i) {
+        h.frame();
+    }
+    h.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+}
+
 // Records at 60 Hz: to the hall's east end, `late` frames more, F2, then what `afterRestart` does.
 DemoFile recordARestart(int late, const std::function<void(GameHarness&)>& afterRestart) {
     GameHarness h;
@@ -224,34 +405,13 @@ TEST_F(Demos, ARestartInsideAFrameOfSeveralStepsIsMadeOnItsOwnStep) {
 // The fall is found on the step the cub drops below the paths, at every frame rate, so the loss,
 // its cause and the hash of that step are the recorded run's.
 TEST_F(Demos, AFallIsFoundOnItsOwnStepAtEveryFrameRate) {
-    class LossSpy : public DemoPlayer {
-    public:
-        using DemoPlayer::DemoPlayer;
-        void endStep() override {
-            DemoPlayer::endStep();
-            const GameStatus* status = physx->status;
-            if (lostAt == 0 && status != nullptr && status->outcome == Outcome::Lost) {
-                lostAt = stepsPlayed();
-                cause = status->lossCause;
-            }
-        }
-        Physx* physx = nullptr;
-        size_t lostAt = 0;
-        LossCause cause = LossCause::None;
-    };
     const auto fallAt = [](float fps) {
         GameHarness h;
         DemoRecorder recorder(worldOf(h));
         h.demo = &recorder;
         h.frameTime = 1.0f / fps;
         h.frame();
-        h.walkRoute(h.routes.at("fall"), framesFor(h.frameTime, 20.0f));
-        // On over the edge until the drop below the paths ends the game.
-        h.keyEvent(GLFW_KEY_W, GLFW_PRESS);
-        for (int i = 0; i < framesFor(h.frameTime, 10.0f) && !h.status().frozen; ++i) {
-            h.frame();
-        }
-        h.keyEvent(GLFW_KEY_W, GLFW_RELEASE);
+        walkOffTheEdge(h);
         EXPECT_EQ(h.status().outcome, Outcome::Lost) << fps;
         EXPECT_EQ(h.status().lossCause, LossCause::Fell) << fps;
         return recorder.finish();
@@ -264,20 +424,51 @@ TEST_F(Demos, AFallIsFoundOnItsOwnStepAtEveryFrameRate) {
         for (float fps : {20.0f, 60.0f, 240.0f, 2000.0f}) {
             SCOPED_TRACE(std::to_string(recordedAt) + " -> " + std::to_string(fps));
             GameHarness h;
-            LossSpy spy(worldOf(h), demo);
-            spy.physx = h.game->physx.get();
-            h.demo = &spy;
-            h.frameTime = 1.0f / fps;
-            for (int f = 0; f < framesFor(h.frameTime, 2.0f + demo.steps.size() / 60.0f); ++f) {
-                h.frame();
-                if (spy.over(h.status().frozen && h.status().outcome != Outcome::Playing)) {
-                    break;
-                }
-            }
+            OutcomeSpy spy(h, demo);
+            replayAt(h, spy, demo, fps);
             EXPECT_FALSE(spy.failed()) << spy.report();
-            EXPECT_EQ(spy.cause, LossCause::Fell);
-            EXPECT_EQ(spy.lostAt, fell);
+            EXPECT_EQ(spy.atOutcome.outcome, Outcome::Lost);
+            EXPECT_EQ(spy.atOutcome.cause, LossCause::Fell);
+            EXPECT_EQ(spy.outcomeStep, fell);
         }
+    }
+}
+
+// A game lost in the middle of a 20 fps frame's three steps, then restarted: the step of the loss
+// is the frame's last, so the recorded run steps the world no further than a faster replay does
+// (a restart puts the rocks and crates back, not the rest of the physics' state), and every replay
+// restarts the same world.
+TEST_F(Demos, AGameLostInALongFrameAndRestartedReplaysAtEveryFrameRate) {
+    DemoFile demo;
+    {
+        GameHarness h;
+        DemoRecorder recorder(worldOf(h));
+        h.demo = &recorder;
+        h.frameTime = 1.0f / 20.0f;
+        h.frame();
+        walkOffTheEdge(h);
+        ASSERT_EQ(h.status().lossCause, LossCause::Fell);
+        h.frames(3);
+        h.tap(GLFW_KEY_ENTER);
+        h.frames(2);
+        h.walkRoute(h.routes.at("food0"), framesFor(h.frameTime, 20.0f));
+        demo = recorder.finish();
+    }
+    size_t restartedAt = 0;
+    while (restartedAt < demo.steps.size() && (demo.steps[restartedAt].flags & kDemoRestart) == 0) {
+        ++restartedAt;
+    }
+    ASSERT_LT(restartedAt, demo.steps.size());
+    // The hash of the loss is the last before the restart, on the last step before it.
+    const auto lossCheck = std::find_if(demo.checks.rbegin(), demo.checks.rend(),
+                                        [&](const DemoCheck& c) { return c.step <= restartedAt; });
+    ASSERT_NE(lossCheck, demo.checks.rend());
+    EXPECT_EQ(lossCheck->step, restartedAt);
+    ASSERT_GT(demo.checks.size(), 6u);
+    for (float fps : {20.0f, 60.0f, 2000.0f}) {
+        const Replay r = play(demo, fps);
+        EXPECT_FALSE(r.failed) << fps << ": " << r.report;
+        EXPECT_EQ(r.checks, demo.checks.size()) << fps;
     }
 }
 

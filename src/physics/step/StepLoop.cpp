@@ -1,5 +1,6 @@
 #include "physics/step/StepLoop.h"
 
+#include "physics/GameStatus.h"
 #include "physics/Physx.h"
 #include "physics/player/Player.h"
 #include "physics/step/StepClock.h"
@@ -8,37 +9,33 @@
 int runFrameSteps(Physx& physx, Player& player, const KeyPoller& keys, float frameTime,
                   bool cubMoves, const std::function<void(float stepSize)>& alsoEachStep,
                   StepInputs* inputs, const std::function<void()>& afterEachStep) {
-    // A step's end is seen when the next begins, or after the last: the world steps in between.
-    bool stepOpen = false;
-    const auto endStep = [&] {
-        if (!stepOpen) {
-            return;
-        }
-        stepOpen = false;
-        if (afterEachStep) {
-            afterEachStep();
-        }
-        if (inputs != nullptr) {
-            inputs->endStep();
-        }
-    };
-    const int stepsRun = physx.stepSimulation(frameTime, [&](float stepSize) {
-        endStep();
-        StepInput input{&keys, cubMoves};
-        if (inputs != nullptr) {
-            input = inputs->beginStep(keys, cubMoves);
-        }
-        stepOpen = true;
-        if (input.cubMoves) {
-            player.update(*input.keys, stepSize);
-        } else {
-            player.standStill();
-        }
-        if (alsoEachStep) {
-            alsoEachStep(stepSize);
-        }
-    });
-    endStep();
+    const int stepsRun = physx.stepSimulation(
+        frameTime,
+        [&](float stepSize) {
+            StepInput input{&keys, cubMoves};
+            if (inputs != nullptr) {
+                input = inputs->beginStep(keys, cubMoves);
+            }
+            if (input.cubMoves) {
+                player.update(*input.keys, stepSize);
+            } else {
+                player.standStill();
+            }
+            if (alsoEachStep) {
+                alsoEachStep(stepSize);
+            }
+        },
+        [&] {
+            if (afterEachStep) {
+                afterEachStep();
+            }
+            if (inputs != nullptr) {
+                inputs->endStep();
+            }
+            // The step that won or lost the game is the frame's last, at every frame rate: no cub
+            // walks on, eats or falls after its outcome because the frame happened to be long.
+            return physx.status == nullptr || physx.status->outcome == Outcome::Playing;
+        });
     player.blendForDrawing(drawBlend(physx.steps, physx.stepSize));
     return stepsRun;
 }

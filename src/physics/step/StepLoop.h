@@ -6,7 +6,7 @@
 // alsoEachStep, after the cub's move; the rules that judge a step's result (a fall) join in through
 // afterEachStep, once the world has stepped. A demo being recorded or played sees every step
 // through `inputs`, which may replace the keys the cub polls (StepInputs.h), and sees each step's
-// end after afterEachStep.
+// end after afterEachStep. The step that brings the game's outcome is the frame's last.
 #include <functional>
 
 class KeyPoller;
