@@ -340,6 +340,44 @@ TEST_F(Demos, TimedJumpsReplayOnTheSameSteps) {
     }
 }
 
+// Space let go while the free camera flies, then pressed again once the camera is back on the cub:
+// the recorded run jumps again, and so must every replay, though a replay flies no camera. The
+// free camera flies once a frame by the live keys; the cub's jump only ever sees the steps' keys.
+TEST_F(Demos, SpaceLetGoWhileTheFreeCameraFliesReplaysOnTheSameSteps) {
+    DemoFile demo;
+    float recordedTop = 0.0f;
+    {
+        GameHarness h;
+        DemoRecorder recorder(worldOf(h));
+        h.demo = &recorder;
+        h.frames(60);
+        h.keyEvent(GLFW_KEY_SPACE, GLFW_PRESS);
+        h.frames(90); // up, down and landed, Space still held
+        ASSERT_TRUE(h.game->player->grounded);
+        h.tap(GLFW_KEY_F11);
+        ASSERT_TRUE(h.game->input.freeCamera);
+        h.keyEvent(GLFW_KEY_SPACE, GLFW_RELEASE);
+        h.frames(30);
+        h.tap(GLFW_KEY_F11);
+        const float ground = h.cubPosition().y;
+        h.keyEvent(GLFW_KEY_SPACE, GLFW_PRESS);
+        for (int i = 0; i < 40; ++i) {
+            h.frame();
+            recordedTop = std::max(recordedTop, h.cubPosition().y - ground);
+        }
+        h.keyEvent(GLFW_KEY_SPACE, GLFW_RELEASE);
+        h.frames(60);
+        demo = recorder.finish();
+    }
+    // Letting go while flying counts: the second press is a jump of its own.
+    EXPECT_GT(recordedTop, 0.5f);
+    for (float fps : {20.0f, 60.0f, 2000.0f}) {
+        const Replay r = play(demo, fps);
+        EXPECT_FALSE(r.failed) << fps << ": " << r.report;
+        EXPECT_EQ(r.checks, demo.checks.size()) << fps;
+    }
+}
+
 // Along the fall route, then on over the edge until the drop below the paths ends the game.
 void walkOffTheEdge(GameHarness& h) {
     h.walkRoute(h.routes.at("fall"), framesFor(h.frameTime, 20.0f));

@@ -29,8 +29,22 @@ void Player::update(const KeyPoller& keys, float deltaTime) {
     updateTransform();
 }
 
-void Player::standStill() {
+void Player::standStill(const KeyPoller& keys) {
     previousPosition = position;
+    // The step's keys still end a landed jump: the free camera, flying meanwhile by the frame's
+    // live keys, never does, so a replay (whose steps carry the keys) lets go on the same step.
+    if (!keys.isPressed(GLFW_KEY_SPACE) && !keys.isPressed(GLFW_KEY_X)) {
+        spaceUp();
+    }
+}
+
+void Player::spaceUp() {
+    if (jumping && grounded) {
+        jumping = false;
+        apexReached = false;
+    }
+    // A jump is measured from where the cub stood when Space was last up.
+    jumpBaseHeight = position.y;
 }
 
 void Player::blendForDrawing(float t) {
@@ -118,13 +132,8 @@ void Player::processInput(const KeyPoller& keys, float deltaTime) {
         if (flyMode) {
             displacement.y = -frameStep;
         }
-    } else {
-        if (jumping && grounded) {
-            jumping = false;
-            apexReached = false;
-        }
-        // A jump is measured from where the cub stood when Space was last up.
-        jumpBaseHeight = position.y;
+    } else if (!flyMode) {
+        spaceUp();
     }
 
     if (flyMode || physics == nullptr || physics->playerController == nullptr) {

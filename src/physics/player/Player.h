@@ -20,8 +20,8 @@ public:
     // One physics step: input and move, then the model matrix and the body's facing.
     void update(const KeyPoller& keys, float deltaTime);
     // One physics step without a move (the free camera flies instead): the cub stays, and is
-    // drawn, where it stands.
-    void standStill();
+    // drawn, where it stands; Space let go on the step still ends a landed jump.
+    void standStill(const KeyPoller& keys);
     // Where the cub is drawn and followed: between its last two steps, t of the way (0 ... 1),
     // facing the way the camera turns it now.
     void blendForDrawing(float t);
@@ -56,6 +56,8 @@ private:
     glm::mat4 facingMatrix(const glm::vec3& at) const;
     void jump(bool spaceHeld, float deltaTime);
     void rise(float deltaTime);
+    // Space is up: a landed jump is over, and the next one rises from here.
+    void spaceUp();
     // How far the current jump may still rise before it is 1 unit above its take-off height.
     float heightLeftToRise() const;
 

@@ -19,7 +19,7 @@ int runFrameSteps(Physx& physx, Player& player, const KeyPoller& keys, float fra
             if (input.cubMoves) {
                 player.update(*input.keys, stepSize);
             } else {
-                player.standStill();
+                player.standStill(*input.keys);
             }
             if (alsoEachStep) {
                 alsoEachStep(stepSize);
