@@ -16,11 +16,6 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 Settings readBack(const std::string& path, std::ostream& warnings) {
     Settings back;
     SettingsFile file;
@@ -67,7 +62,7 @@ TEST(AccessibilityOptions, EachChoiceRoundTripsAndOnlyChangedOnesAreWritten) {
         std::ostringstream out;
         ASSERT_EQ(savePlayerChoiceLines(path, "", changedChoiceLines(settings), out), "");
 
-        const std::string text = readAll(path);
+        const std::string text = readWholeFile(path);
         EXPECT_NE(text.find("[accessibility]\n" + std::string(c.line) + "\n"), std::string::npos)
             << text;
         // Only the changed choice joined the player's own line.

@@ -104,11 +104,6 @@ TEST_F(AssistMenu, TogglesNameTheWalkKeyInForceAndTheResetTouchesOnlyAssist) {
     EXPECT_EQ(input.options.keys.keyFor(KeyAction::WalkForward), GLFW_KEY_I);
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(AssistFile, EachChoiceIsSavedAsChangedAndReadBack) {
     struct Case {
         const char* line; // as the file then holds it
@@ -131,7 +126,7 @@ TEST(AssistFile, EachChoiceIsSavedAsChangedAndReadBack) {
         }
         std::ostringstream out;
         ASSERT_EQ(savePlayerChoiceLines(path, "", changedChoiceLines(settings), out), "");
-        const std::string text = readAll(path);
+        const std::string text = readWholeFile(path);
         // Only the changed key is written; the other assists stay out of the file.
         EXPECT_EQ(text, std::string("[window]\nwidth = 1280\n\n[assist]\n") + c.line + "\n");
 

@@ -23,11 +23,6 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Saves as the game's menu does, on the spot: this session's changed choices, merged into the
 // player's file.
 class FileHost : public MenuHost {
@@ -83,8 +78,8 @@ TEST_F(ChangedChoicesTest, AHotkeyAndAMenuRowAreSavedAndNothingElse) {
     otherCopySaves("; mine\n[sound]\nmusic_volume = 0.4\n[controls]\nhints = false\n");
     pick("Back"); // leaving the changed page saves
     EXPECT_EQ(host.console.str(), "Settings saved to " + path + "\n");
-    EXPECT_EQ(readAll(path), "; mine\n[sound]\nmusic_volume = 0.4\nmaster_volume = 0.15\n"
-                             "[controls]\nhints = false\nmouse_sensitivity = 1.05\n");
+    EXPECT_EQ(readWholeFile(path), "; mine\n[sound]\nmusic_volume = 0.4\nmaster_volume = 0.15\n"
+                                   "[controls]\nhints = false\nmouse_sensitivity = 1.05\n");
 }
 
 TEST_F(ChangedChoicesTest, AChoiceSetBackToItsStartValueIsNotWritten) {
@@ -103,7 +98,7 @@ TEST_F(ChangedChoicesTest, AChoiceSetBackToItsStartValueIsNotWritten) {
     // The other copy's master volume stays; the effects this one turned down are written.
     otherCopySaves("[sound]\nmaster_volume = 0.6\n");
     pick("Back");
-    EXPECT_EQ(readAll(path), "[sound]\nmaster_volume = 0.6\neffects_volume = 0.95\n");
+    EXPECT_EQ(readWholeFile(path), "[sound]\nmaster_volume = 0.6\neffects_volume = 0.95\n");
 }
 
 TEST_F(ChangedChoicesTest, EveryWayAChoiceChangesIsNoted) {

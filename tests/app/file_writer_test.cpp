@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The real system calls, each written down with what it was called on.
 struct Journal {
     std::vector<std::string> calls;
@@ -85,7 +80,7 @@ TEST(FileWriter, EveryStepOfTheWriteComesInItsOrder) {
                                                "sync folder", "close folder"};
     EXPECT_EQ(journal.calls, expected);
     EXPECT_EQ(journal.folder, dir.path() + "/save");
-    EXPECT_EQ(readAll(path), "new");
+    EXPECT_EQ(readWholeFile(path), "new");
 }
 
 // A step that fails before the rename leaves the old file; after it, the failure is still told.
@@ -149,7 +144,7 @@ TEST(FileWriter, AFailingStepLeavesTheOldFileWholeAndIsTold) {
         c.breakIt(ops);
         const std::string failure = writeFileAtomically(path, "new", ops);
         EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
-        EXPECT_EQ(readAll(path), c.contentAfter);
+        EXPECT_EQ(readWholeFile(path), c.contentAfter);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
             << "a temporary file was left";
     }
@@ -176,7 +171,7 @@ TEST(FileWriter, ALinkStaysALinkAndTheFileItNamesIsReplacedInItsOwnFolder) {
         Journal journal;
         ASSERT_EQ(writeFileAtomically(link, "new", journal.ops()), "");
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-        EXPECT_EQ(readAll(target), "new");
+        EXPECT_EQ(readWholeFile(target), "new");
         EXPECT_EQ(fs::canonical(journal.folder), fs::canonical(dir.path() + "/dotfiles"));
         EXPECT_EQ(
             std::distance(fs::directory_iterator(dir.path() + "/config"), fs::directory_iterator()),
@@ -214,7 +209,7 @@ TEST(FileWriter, ModeAndOwnerAreKeptANewFileFollowsTheUmaskAndReadOnlyIsKept) {
     ::chmod(locked.c_str(), 0444);
     const std::string failure = writeFileAtomically(locked, "new");
     EXPECT_EQ(failure, locked + " is read-only; it is kept as it is");
-    EXPECT_EQ(readAll(locked), "old");
+    EXPECT_EQ(readWholeFile(locked), "old");
 }
 
 TEST(FileWriter, WhatIsNotARegularFileIsLeftAsItIs) {
@@ -241,8 +236,8 @@ TEST(FileWriter, AStreamedWriteTouchesNothingUntilItsCommitAndCanKeepItsTemporar
         std::string error;
         ASSERT_TRUE(file.begin(path, error)) << error;
         ASSERT_TRUE(file.write("abc", 3, error));
-        EXPECT_EQ(readAll(path), "old demo");
-        EXPECT_EQ(readAll(file.temporaryPath()), "abc");
+        EXPECT_EQ(readWholeFile(path), "old demo");
+        EXPECT_EQ(readWholeFile(file.temporaryPath()), "abc");
     }
     EXPECT_EQ(leftTemporaries(path).size(), 0u) << "an abandoned write removes its temporary";
     std::string temp;
@@ -255,7 +250,7 @@ TEST(FileWriter, AStreamedWriteTouchesNothingUntilItsCommitAndCanKeepItsTemporar
         temp = file.temporaryPath();
     }
     EXPECT_EQ(leftTemporaries(path), std::vector<std::string>{temp});
-    EXPECT_EQ(readAll(path), "old demo");
+    EXPECT_EQ(readWholeFile(path), "old demo");
     // Names that only look alike are not the writer's, and the player's own copies beside the
     // file, six letters after its name like a temporary's, are never taken for one.
     dir.write("run.demo.tmp-toolong1", "x");

@@ -24,11 +24,6 @@ namespace {
 // Runs killed, besides one timed whole.
 constexpr int kRuns = 60;
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // How long `work` takes in a child of its own, start to end, in microseconds.
 template <typename Work> int childMicros(Work work) {
     const auto start = std::chrono::steady_clock::now();
@@ -83,7 +78,7 @@ TEST(KillDuringWrite, ASettingsSaveKilledAnywhereLeavesTheOldOrTheNewFileWhole) 
     dir.write("oskra/settings.ini", old);
     for (int run = 0; run < kRuns; ++run) {
         killAtRandom(random, saveMicros * 5 / 4, save);
-        const std::string now = readAll(path);
+        const std::string now = readWholeFile(path);
         ASSERT_EQ(now.rfind(notes, 0), 0u) << "run " << run << ": " << now.size() << " bytes";
         const bool isOld = now == old;
         const bool isNew = !isOld && now.find("master_volume = 0.5\n") != std::string::npos &&
@@ -154,7 +149,7 @@ TEST(KillDuringWrite, ARecordingKilledAnywhereLeavesTheOldDemoAndAReplayableTemp
             continue;
         }
         killAtRandom(random, recordMicros * 5 / 4, record);
-        const std::string now = readAll(path);
+        const std::string now = readWholeFile(path);
         const std::vector<uint8_t> bytes(now.begin(), now.end());
         std::string error;
         const std::optional<DemoFile> demo = decodeDemo(bytes.data(), bytes.size(), error);
@@ -165,7 +160,7 @@ TEST(KillDuringWrite, ARecordingKilledAnywhereLeavesTheOldDemoAndAReplayableTemp
             const std::vector<std::string> left = leftTemporaries(path);
             ASSERT_LE(left.size(), 1u);
             if (!left.empty()) {
-                const std::string partial = readAll(left[0]);
+                const std::string partial = readWholeFile(left[0]);
                 if (!partial.empty()) {
                     const std::vector<uint8_t> p(partial.begin(), partial.end());
                     const std::optional<DemoFile> part = decodeDemo(p.data(), p.size(), error);

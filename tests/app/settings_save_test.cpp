@@ -35,11 +35,6 @@ const char* const kPlayerFile = "; my own notes\n"
                                 "SHADOW = off\n"
                                 "# a comment inside a section\n";
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(SettingsSave, ARoundTripKeepsEveryChoiceAndEveryLineTheGameDoesNotOwn) {
     ScratchDir dir;
     const std::string path = dir.write("oskra/settings.ini", kPlayerFile);
@@ -106,7 +101,7 @@ TEST(SettingsSave, ARoundTripKeepsEveryChoiceAndEveryLineTheGameDoesNotOwn) {
 
     // The player's own lines are still there, in their places; the changed keys were rewritten
     // where they stood (the upper-case SHADOW included), not added a second time.
-    const std::string text = readAll(path);
+    const std::string text = readWholeFile(path);
     // A rewritten value keeps the player's comment after it.
     EXPECT_EQ(
         text.rfind("; my own notes\n[window]\nwidth = 1920\nheight = 1080   ; the laptop\n", 0), 0u)
@@ -118,7 +113,7 @@ TEST(SettingsSave, ARoundTripKeepsEveryChoiceAndEveryLineTheGameDoesNotOwn) {
 
     // Saving the same choices again gives the same bytes.
     ASSERT_EQ(savePlayerChoices(path, "", again, out), "");
-    EXPECT_EQ(readAll(path), text);
+    EXPECT_EQ(readWholeFile(path), text);
 }
 
 TEST(SettingsSave, TheFirstSaveStartsFromTheFileTheGameReadAndNeverWritesIt) {
@@ -129,9 +124,9 @@ TEST(SettingsSave, TheFirstSaveStartsFromTheFileTheGameReadAndNeverWritesIt) {
     Settings settings = loadSettings(data, out);
     settings.muted = true;
     ASSERT_EQ(savePlayerChoices(target, data, settings, out), "");
-    EXPECT_EQ(readAll(data), kPlayerFile);
-    EXPECT_NE(readAll(target).find("colour = blue"), std::string::npos);
-    EXPECT_NE(readAll(target).find("mute = true"), std::string::npos);
+    EXPECT_EQ(readWholeFile(data), kPlayerFile);
+    EXPECT_NE(readWholeFile(target).find("colour = blue"), std::string::npos);
+    EXPECT_NE(readWholeFile(target).find("mute = true"), std::string::npos);
 }
 
 TEST(SettingsSave, WhereTheFileGoes) {
@@ -198,7 +193,7 @@ TEST(SettingsSave, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
         c.breakIt(ops);
         const std::string failure = saveAtomically(path, std::string(4096, 'x'), ops);
         EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
-        EXPECT_EQ(readAll(path), kPlayerFile);
+        EXPECT_EQ(readWholeFile(path), kPlayerFile);
         size_t files = 0;
         for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() + "/oskra")) {
             files += entry.is_regular_file() ? 1 : 0;
@@ -226,14 +221,14 @@ TEST(SettingsSave, RealFileSystemFaultsLeaveWhatWasThere) {
     dir.write("b/oskra", "not a folder");
     const std::string blocked = playerSettingsPath((dir.path() + "/b").c_str(), nullptr);
     EXPECT_NE(savePlayerChoices(blocked, "", Settings(), out), "");
-    EXPECT_EQ(readAll(dir.path() + "/b/oskra"), "not a folder");
+    EXPECT_EQ(readWholeFile(dir.path() + "/b/oskra"), "not a folder");
 
     // A folder without write permission (root writes anyway, so only when not root).
     if (geteuid() != 0) {
         const std::string path = dir.write("c/oskra/settings.ini", kPlayerFile);
         fs::permissions(dir.path() + "/c/oskra", fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_NE(saveAtomically(path, "x"), "");
-        EXPECT_EQ(readAll(path), kPlayerFile);
+        EXPECT_EQ(readWholeFile(path), kPlayerFile);
         fs::permissions(dir.path() + "/c/oskra", fs::perms::owner_all);
     }
 }
@@ -275,7 +270,7 @@ TEST(SettingsSave, AFifoOrADeviceInTheFilesPlaceIsLeftAsItIs) {
                                 fs::directory_iterator()),
                   1)
             << "a new file was left beside it";
-        EXPECT_EQ(readAll(data), kPlayerFile);
+        EXPECT_EQ(readWholeFile(data), kPlayerFile);
     }
 }
 

@@ -28,15 +28,6 @@ const char* const kReadPeak = R"sh(
 echo "peak=$(grep VmHWM "/proc/$(pgrep -P $GAME | head -n 1)/status" | tr -s ' ' | cut -d' ' -f2)"
 )sh";
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
 std::string replacedOnce(const std::string& text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     EXPECT_NE(std::string::npos, at) << from;
@@ -80,17 +71,17 @@ TEST_P(GameOnHostileData, PrintsAClearLineAndGoesOnWithinBoundedMemory) {
     for (const char* folder : {"Shader", "Models", "Animation", "PhysX", "Assets"}) {
         fs::copy(sourcePath(folder), fs::path(data) / folder, fs::copy_options::recursive);
     }
-    writeText(data + "/Assets/settings.ini", kSmallWindow);
+    writeWholeFile(data + "/Assets/settings.ini", kSmallWindow);
     c.breakData(data);
     // The player's own settings live in the scratch folder too, empty unless the row fills them.
     fs::create_directories(data + "/config");
-    writeText(data + "/play.sh",
-              drivingScript("env XDG_CONFIG_HOME='" + data + "/config' '" OSKRA_GAME_EXE "'",
-                            kReadPeak + c.actions));
+    writeWholeFile(data + "/play.sh",
+                   drivingScript("env XDG_CONFIG_HOME='" + data + "/config' '" OSKRA_GAME_EXE "'",
+                                 kReadPeak + c.actions));
     std::string script;
     runCommand("cd '" + data + "' && " + xvfbRun("-screen 0 1600x900x24") + " sh play.sh 2>&1",
                script);
-    const std::vector<std::string> log = splitLines(readText(data + "/game.log"));
+    const std::vector<std::string> log = splitLines(readWholeFile(data + "/game.log"));
 
     EXPECT_EQ(c.failures(data), clearLines(log)) << script;
     EXPECT_NE(std::string::npos, script.find("status=0")) << script;
@@ -117,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileData{"CowboyPositionsWithAHugeStride",
                     [](const std::string& d) {
                         const std::string path = d + "/" + kCowboy;
-                        writeText(path, replacedOnce(readText(path), "count=\"1426\" stride=\"3\"",
-                                                     "count=\"1426\" stride=\"3000000\""));
+                        writeWholeFile(path, replacedOnce(readWholeFile(path),
+                                                          "count=\"1426\" stride=\"3\"",
+                                                          "count=\"1426\" stride=\"3000000\""));
                     },
                     [](const std::string&) {
                         return std::vector<std::string>{kImporterCrashed +
@@ -128,8 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileData{"CowboyAnimationWithARaisedStride",
                     [](const std::string& d) {
                         const std::string path = d + "/" + kCowboy;
-                        writeText(path, replacedOnce(readText(path), "count=\"17\" stride=\"16\"",
-                                                     "count=\"17\" stride=\"17\""));
+                        writeWholeFile(path, replacedOnce(readWholeFile(path),
+                                                          "count=\"17\" stride=\"16\"",
+                                                          "count=\"17\" stride=\"17\""));
                     },
                     [](const std::string&) {
                         return std::vector<std::string>{kImporterCrashed + "(signal 6, Aborted)"};
@@ -138,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         // walls refuses it before decoding.
         HostileData{"WallTextureOf16384By16384Pixels",
                     [](const std::string& d) {
-                        writeText(d + "/Models/Walls/rockWall_diffuse.png",
-                                  solidPng(16384, 16384, 120, 110, 100));
+                        writeWholeFile(d + "/Models/Walls/rockWall_diffuse.png",
+                                       solidPng(16384, 16384, 120, 110, 100));
                     },
                     [](const std::string&) {
                         return std::vector<std::string>(
@@ -188,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A width the player cannot see behind a NUL byte an editor may not show.
         HostileData{"SettingsWidthOf3AfterANulByte",
                     [](const std::string& d) {
-                        writeText(d + "/Assets/settings.ini",
-                                  std::string("[window]\nheight = 180\n\0\nwidth = 3\n", 34));
+                        writeWholeFile(d + "/Assets/settings.ini",
+                                       std::string("[window]\nheight = 180\n\0\nwidth = 3\n", 34));
                     },
                     [](const std::string&) {
                         return std::vector<std::string>{

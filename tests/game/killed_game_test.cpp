@@ -33,15 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kKills = 50;
 constexpr auto kNever = Clock::time_point::max();
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
 // An X server of the test's own, with no window but the game's on it, so that the keys it is
 // sent go to the game. It stops when the test closes the pipe it waits on.
 class OwnXServer {
@@ -233,12 +224,12 @@ public:
     // The level is built and the frames begin: the start-up's milestones are all in the log.
     bool built() const {
         static const size_t milestones = expectedStartUp(sourcePath(".")).size();
-        return startUpMilestones(splitLines(readText(log_))).size() >= milestones;
+        return startUpMilestones(splitLines(readWholeFile(log_))).size() >= milestones;
     }
     bool exitedCleanly() const { return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
     Clock::time_point started() const { return started_; }
     Clock::time_point endedAt() const { return endedAt_; }
-    std::string log() const { return readText(log_); }
+    std::string log() const { return readWholeFile(log_); }
 
 private:
     std::string log_;
@@ -303,7 +294,7 @@ TEST_F(KilledGame, ASaveKilledAnywhereLeavesTheOldOrTheNewSettingsWhole) {
     // One save: the time from its temporary's creation to its rename (the kill's range), or the
     // run killed that long after the temporary appeared.
     const auto save = [&](Clock::duration* lasted, Clock::duration killAfter) {
-        writeText(settings(), old);
+        writeWholeFile(settings(), old);
         FolderWatch watch(config() + "/oskra");
         GameUnderTest game({}, scratch.path(), server.display(), config());
         const auto giveUp = Clock::now() + std::chrono::seconds(120);
@@ -332,7 +323,7 @@ TEST_F(KilledGame, ASaveKilledAnywhereLeavesTheOldOrTheNewSettingsWhole) {
         }
     }
     std::sort(times.begin(), times.end());
-    const std::string saved = readText(settings());
+    const std::string saved = readWholeFile(settings());
     ASSERT_EQ(saved.rfind(notes, 0), 0u);
     ASSERT_NE(saved.find("master_volume = 0.15\n"), std::string::npos)
         << saved.substr(notes.size());
@@ -348,7 +339,7 @@ TEST_F(KilledGame, ASaveKilledAnywhereLeavesTheOldOrTheNewSettingsWhole) {
         if (HasFatalFailure()) {
             return;
         }
-        const std::string now = readText(settings());
+        const std::string now = readWholeFile(settings());
         ASSERT_TRUE(now == old || now == saved)
             << "run " << run << ": neither whole file, " << now.size() << " bytes";
         sawOld += now == old;
@@ -372,17 +363,17 @@ TEST_F(KilledGame, ASaveKilledAnywhereLeavesTheOldOrTheNewSettingsWhole) {
     // A whole save clears what the killed ones left.
     Clock::duration lasted{};
     save(&lasted, {});
-    EXPECT_EQ(readText(settings()), saved);
+    EXPECT_EQ(readWholeFile(settings()), saved);
     EXPECT_TRUE(leftTemporaries(settings()).empty());
 }
 
 // A recording over an old demo, killed anywhere from its start to its end: half the kills are
 // timed from the recording's first write, half from the Escape that ends it.
 TEST_F(KilledGame, ARecordingKilledAnywhereLeavesTheOldDemoOrTheNewWhole) {
-    writeText(settings(), "[window]\nwidth = 320\nheight = 180\nframe_cap = 30\n"
-                          "[graphics]\nquality = low\n");
+    writeWholeFile(settings(), "[window]\nwidth = 320\nheight = 180\nframe_cap = 30\n"
+                               "[graphics]\nquality = low\n");
     const std::string demo = scratch.path() + "/run.demo";
-    const std::string old = readText(sourcePath("Assets/demos/route.demo"));
+    const std::string old = readWholeFile(sourcePath("Assets/demos/route.demo"));
     ASSERT_FALSE(old.empty());
     struct Times {
         Clock::duration recording{}; // the temporary's creation to the game's end
@@ -391,7 +382,7 @@ TEST_F(KilledGame, ARecordingKilledAnywhereLeavesTheOldDemoOrTheNewWhole) {
     // One recording; `killFromStart` and `killFromEscape` say when to kill it, if at all.
     const auto record = [&](Times* took, Clock::duration killFromStart,
                             Clock::duration killFromEscape) {
-        writeText(demo, old);
+        writeWholeFile(demo, old);
         for (const std::string& left : leftTemporaries(demo)) {
             fs::remove(left);
         }
@@ -450,7 +441,7 @@ TEST_F(KilledGame, ARecordingKilledAnywhereLeavesTheOldDemoOrTheNewWhole) {
         if (HasFatalFailure()) {
             return;
         }
-        const std::string now = readText(demo);
+        const std::string now = readWholeFile(demo);
         const std::vector<std::string> left = leftTemporaries(demo);
         if (now == old) {
             ++cut;

@@ -32,11 +32,6 @@ const char* const kPlayerSettings = "[window]\n"
 // sanitizer run's other options stay: without them the runtime refuses the preloaded helper.
 const char* const kNoLeakCheck = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every file below `root`, as paths relative to it.
 std::set<std::string> filesBelow(const fs::path& root) {
     std::set<std::string> files;
@@ -143,20 +138,21 @@ TEST_F(InstalledPackage, HoldsTheGameItsDataADesktopEntryAndAnIcon) {
         const std::set<std::string> shipped = filesBelow(data / folder);
         EXPECT_EQ(shipped, filesBelow(sourcePath(folder)));
         for (const std::string& file : shipped) {
-            EXPECT_TRUE(readFile(data / folder / file) ==
-                        readFile(fs::path(sourcePath(folder)) / file))
+            EXPECT_TRUE(readWholeFile(data / folder / file) ==
+                        readWholeFile(fs::path(sourcePath(folder)) / file))
                 << file;
         }
     }
 
-    const std::string entry = "\n" + readFile(*root_ / "usr/share/applications/oskra.desktop");
+    const std::string entry = "\n" + readWholeFile(*root_ / "usr/share/applications/oskra.desktop");
     for (const char* line : {"[Desktop Entry]", "Type=Application", "Name=Oskra", "Exec=oskra",
                              "Icon=oskra", "Terminal=false"}) {
         EXPECT_NE(entry.find(std::string("\n") + line + "\n"), std::string::npos) << line << " in\n"
                                                                                   << entry;
     }
     // The icon theme finds it by its name and size: a 256 x 256 PNG.
-    const std::string icon = readFile(*root_ / "usr/share/icons/hicolor/256x256/apps/oskra.png");
+    const std::string icon =
+        readWholeFile(*root_ / "usr/share/icons/hicolor/256x256/apps/oskra.png");
     ASSERT_GT(icon.size(), 24u);
     EXPECT_EQ(icon.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(icon.substr(12, 4), "IHDR");
@@ -213,7 +209,7 @@ TEST_F(InstalledPackage, StartsFromAnUnrelatedDirectoryAndDrawsTheMine) {
     runCommand("cd '" + run.string() + "' && " + xvfbRun("-screen 0 640x480x24") +
                    " sh play.sh 2>&1",
                script);
-    const std::vector<std::string> log = splitLines(readFile(run / "game.log"));
+    const std::vector<std::string> log = splitLines(readWholeFile(run / "game.log"));
 
     // The installed data, read from where the package put it; the player's settings file, so no
     // warning about the data's.
@@ -286,7 +282,7 @@ sleep 2
     runCommand("cd '" + run.string() + "' && " + xvfbRun("-screen 0 800x600x24") +
                    " sh play.sh 2>&1",
                script);
-    const std::vector<std::string> log = splitLines(readFile(run / "game.log"));
+    const std::vector<std::string> log = splitLines(readWholeFile(run / "game.log"));
     EXPECT_EQ(failureLines(log), std::vector<std::string>{});
     EXPECT_NE(script.find("status=0"), std::string::npos) << script;
 
@@ -309,7 +305,7 @@ sleep 2
     EXPECT_NE(readPpm((run / "sound.ppm").string()).rgb, menu.rgb);
 
     // The choice, saved where the player's settings live, with their own lines kept.
-    const std::string saved = readFile(config / "oskra/settings.ini");
+    const std::string saved = readWholeFile(config / "oskra/settings.ini");
     EXPECT_EQ(saved.rfind("; the player's own notes\n[window]\nwidth = 640\nheight = 360\n", 0), 0u)
         << saved;
     EXPECT_NE(saved.find("[mods]\ncolour = blue\n"), std::string::npos) << saved;

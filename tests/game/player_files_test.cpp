@@ -25,16 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
 mode_t modeOf(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
@@ -70,7 +60,7 @@ protected:
     std::string own() const { return config() + "/oskra/settings.ini"; }
     // The demo rows play in a small window, as do the settings rows whose own file can ask for
     // one (height = 240): quick to draw on a busy machine.
-    void smallWindow() const { writeText(own(), "[window]\nwidth = 320\nheight = 180\n"); }
+    void smallWindow() const { writeWholeFile(own(), "[window]\nwidth = 320\nheight = 180\n"); }
     // The game's data as seen from the folder `name` in the scratch, where a driven row starts
     // it: the same files, but for the data's own settings, which open the small window. Rows that
     // must start without a file of the player's (a new one, a dangling link) then play in it.
@@ -86,10 +76,10 @@ protected:
                                    fs::path(folder) / "Assets" / entry.path().filename());
             }
         }
-        std::string defaults = readText(sourcePath("Assets/settings.ini"));
+        std::string defaults = readWholeFile(sourcePath("Assets/settings.ini"));
         defaults = std::regex_replace(defaults, std::regex("width = [0-9]+"), "width = 400");
         defaults = std::regex_replace(defaults, std::regex("height = [0-9]+"), "height = 240");
-        writeText(folder + "/Assets/settings.ini", defaults);
+        writeWholeFile(folder + "/Assets/settings.ini", defaults);
     }
 
     // Whether this machine lets the test run the game as another user: as root, setpriv can, when
@@ -127,11 +117,11 @@ protected:
                   const std::string& actions) const {
         const std::string folder = scratch.path() + "/" + name;
         fs::create_directories(folder);
-        writeText(folder + "/play.sh", drivingScript(command, actions));
+        writeWholeFile(folder + "/play.sh", drivingScript(command, actions));
         GameRun run;
         runCommand("cd '" + folder + "' && " + xvfbRun("-screen 0 800x600x24") + " sh play.sh 2>&1",
                    run.script);
-        run.log = readText(folder + "/game.log");
+        run.log = readWholeFile(folder + "/game.log");
         return run;
     }
     // The game in its own X server, undriven: a replay runs to its end. Its output.
@@ -162,12 +152,12 @@ TEST_F(PlayerFiles, AnOverSixtyFourKilobyteSettingsFileIsReadAndKeptWhole) {
     }
     text += "[controls]\nmouse_sensitivity = 1.5\n";
     ASSERT_GT(text.size(), 87000u);
-    writeText(own(), text);
+    writeWholeFile(own(), text);
     const GameRun run = drive("big", game(""), kMuteFromTheMenu);
     EXPECT_NE(run.script.find("geometry=400x240"), std::string::npos) << run.script;
     EXPECT_EQ(run.log.find("WARNING"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("Settings saved to " + own()), std::string::npos) << run.log;
-    const std::string after = readText(own());
+    const std::string after = readWholeFile(own());
     EXPECT_EQ(after.rfind(text, 0), 0u) << "the player's lines were not kept in place";
     EXPECT_NE(after.find("mute = true"), std::string::npos);
     EXPECT_NE(run.script.find("status=0"), std::string::npos) << run.script;
@@ -181,7 +171,7 @@ TEST_F(PlayerFiles, AnUnreadableSettingsFileIsNamedAtStartAndNeverSavedOver) {
                         "unopenable file is tested in test_app (FileWriter, SettingsSave)";
     }
     const std::string text = "[window]\nwidth = 400\n[mine]\nmy = own\n";
-    writeText(own(), text);
+    writeWholeFile(own(), text);
     ::chmod(own().c_str(), 0200);
     giveConfigToNobody();
     const GameRun run = drive("unreadable", game("", asNobody()), kMuteFromTheMenu);
@@ -194,7 +184,7 @@ TEST_F(PlayerFiles, AnUnreadableSettingsFileIsNamedAtStartAndNeverSavedOver) {
                            "a file it cannot read whole. The old file is kept."),
               std::string::npos)
         << run.log;
-    EXPECT_EQ(readText(own()), text);
+    EXPECT_EQ(readWholeFile(own()), text);
     EXPECT_EQ(modeOf(own()), 0200u);
 }
 
@@ -207,8 +197,8 @@ TEST_F(PlayerFiles, ASettingsLinkStaysALinkAndTheFileItNamesIsSaved) {
         const std::string dotfiles = scratch.path() + (dangling ? "/dots2" : "/dots1");
         fs::create_directories(dotfiles);
         if (!dangling) {
-            writeText(dotfiles + "/oskra.ini",
-                      "; kept in git\n[window]\nwidth = 400\nheight = 240\n");
+            writeWholeFile(dotfiles + "/oskra.ini",
+                           "; kept in git\n[window]\nwidth = 400\nheight = 240\n");
         }
         fs::remove(own());
         fs::create_directories(config() + "/oskra");
@@ -223,7 +213,7 @@ TEST_F(PlayerFiles, ASettingsLinkStaysALinkAndTheFileItNamesIsSaved) {
         const GameRun run = drive(name, game("", user), kMuteFromTheMenu);
         EXPECT_NE(run.log.find("Settings saved to " + own()), std::string::npos) << run.log;
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(own())));
-        const std::string saved = readText(dotfiles + "/oskra.ini");
+        const std::string saved = readWholeFile(dotfiles + "/oskra.ini");
         EXPECT_NE(saved.find("mute = true"), std::string::npos) << saved;
         if (!dangling) {
             EXPECT_EQ(saved.rfind("; kept in git\n[window]\nwidth = 400\nheight = 240\n", 0), 0u)
@@ -247,7 +237,7 @@ TEST_F(PlayerFiles, ANewFileFollowsTheUmaskAndAReadOnlyFileIsKept) {
     EXPECT_EQ(modeOf(own()), 0600u);
 
     const std::string locked = "[window]\nwidth = 400\nheight = 240\n";
-    writeText(own(), locked);
+    writeWholeFile(own(), locked);
     ::chmod(own().c_str(), 0444);
     if (canDropToNobody()) {
         giveConfigToNobody();
@@ -257,7 +247,7 @@ TEST_F(PlayerFiles, ANewFileFollowsTheUmaskAndAReadOnlyFileIsKept) {
                            " is read-only; it is kept as it is. The old file is kept."),
               std::string::npos)
         << run.log;
-    EXPECT_EQ(readText(own()), locked);
+    EXPECT_EQ(readWholeFile(own()), locked);
     EXPECT_EQ(modeOf(own()), 0444u);
 }
 
@@ -266,28 +256,28 @@ TEST_F(PlayerFiles, AFileOfAnotherOwnerKeepsItsOwner) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can save over another user's file";
     }
-    writeText(own(), "[window]\nwidth = 400\nheight = 240\n");
+    writeWholeFile(own(), "[window]\nwidth = 400\nheight = 240\n");
     ::chmod(own().c_str(), 0640);
     ::lchown(own().c_str(), kNobody, kNobody);
     const GameRun run = drive("owner", game(""), kMuteFromTheMenu);
     EXPECT_NE(run.log.find("Settings saved to " + own()), std::string::npos) << run.log;
     EXPECT_EQ(ownerOf(own()), kNobody);
     EXPECT_EQ(modeOf(own()), 0640u);
-    EXPECT_NE(readText(own()).find("mute = true"), std::string::npos);
+    EXPECT_NE(readWholeFile(own()).find("mute = true"), std::string::npos);
 }
 
 // Inline comments on the keys the menu writes, CRLF line ends, and temporaries a killed save left.
 TEST_F(PlayerFiles, CommentsAndLineEndsStayAndOldTemporariesGo) {
-    writeText(own(),
-              "[window]\r\nwidth = 400 ; my laptop\r\nheight = 240\r\n[sound]\r\nmute = false   ; "
-              "at night\r\n");
-    writeText(own() + ".tmp-Ab12Cd", "half of an old save");
-    writeText(own() + ".tmp-Zz99yY", "");
+    writeWholeFile(
+        own(), "[window]\r\nwidth = 400 ; my laptop\r\nheight = 240\r\n[sound]\r\nmute = false   ; "
+               "at night\r\n");
+    writeWholeFile(own() + ".tmp-Ab12Cd", "half of an old save");
+    writeWholeFile(own() + ".tmp-Zz99yY", "");
     // The player's own copy, named like the game's temporaries once were.
-    writeText(own() + ".backup", "[window]\nwidth = 640\n");
+    writeWholeFile(own() + ".backup", "[window]\nwidth = 640\n");
     const GameRun run = drive("crlf", game(""), kMuteFromTheMenu);
     EXPECT_NE(run.log.find("Settings saved to " + own()), std::string::npos) << run.log;
-    const std::string after = readText(own());
+    const std::string after = readWholeFile(own());
     EXPECT_EQ(
         after.rfind(
             "[window]\r\nwidth = 400 ; my laptop\r\nheight = 240\r\n[sound]\r\nmute = true   ; at "
@@ -297,15 +287,15 @@ TEST_F(PlayerFiles, CommentsAndLineEndsStayAndOldTemporariesGo) {
         << after;
     EXPECT_FALSE(fs::exists(own() + ".tmp-Ab12Cd"));
     EXPECT_FALSE(fs::exists(own() + ".tmp-Zz99yY"));
-    EXPECT_EQ(readText(own() + ".backup"), "[window]\nwidth = 640\n");
+    EXPECT_EQ(readWholeFile(own() + ".backup"), "[window]\nwidth = 640\n");
 }
 
 // The hotkeys change choices too, and the game saves them when it closes.
 TEST_F(PlayerFiles, TheVolumeAndMuteHotkeysAreSaved) {
-    writeText(own(), "[window]\nwidth = 400\nheight = 240\n");
+    writeWholeFile(own(), "[window]\nwidth = 400\nheight = 240\n");
     const GameRun run = drive("hotkeys", game(""), kHotkeys);
     EXPECT_NE(run.log.find("Settings saved to " + own()), std::string::npos) << run.log;
-    const std::string after = readText(own());
+    const std::string after = readWholeFile(own());
     EXPECT_NE(after.find("master_volume = 0.15"), std::string::npos) << after;
     EXPECT_NE(after.find("mute = true"), std::string::npos) << after;
 }
@@ -313,21 +303,22 @@ TEST_F(PlayerFiles, TheVolumeAndMuteHotkeysAreSaved) {
 // Two copies of the game started on one file: one changes the volume and closes, then the other
 // mutes from its menu. Both changes are in the file.
 TEST_F(PlayerFiles, TwoCopiesOfTheGameKeepEachOthersChanges) {
-    writeText(own(), "[window]\nwidth = 400\nheight = 240\n[sound]\nmaster_volume = 0.1\n");
+    writeWholeFile(own(), "[window]\nwidth = 400\nheight = 240\n[sound]\nmaster_volume = 0.1\n");
     const std::string first = scratch.path() + "/first";
     const std::string second = scratch.path() + "/second";
     fs::create_directories(first);
     fs::create_directories(second);
     // The second waits until the first has started, then until it has saved and closed.
-    writeText(first + "/play.sh",
-              drivingScript(game(""), "touch ../first.up\nwhile [ ! -f ../second.up ]; do sleep "
-                                      "0.5; done\n"
-                                      "xdotool key bracketright\nsleep 1\n"));
-    writeText(second + "/play.sh",
-              drivingScript(game(""), std::string("touch ../second.up\nwhile [ ! -f "
-                                                  "../first.done ]; do sleep 0.5; done\n"
-                                                  "") +
-                                          kMuteFromTheMenu));
+    writeWholeFile(first + "/play.sh",
+                   drivingScript(game(""),
+                                 "touch ../first.up\nwhile [ ! -f ../second.up ]; do sleep "
+                                 "0.5; done\n"
+                                 "xdotool key bracketright\nsleep 1\n"));
+    writeWholeFile(second + "/play.sh",
+                   drivingScript(game(""), std::string("touch ../second.up\nwhile [ ! -f "
+                                                       "../first.done ]; do sleep 0.5; done\n"
+                                                       "") +
+                                               kMuteFromTheMenu));
     // Each in an X server of its own, as two players' sessions would be.
     const std::string server = xvfbRun("-screen 0 800x600x24");
     std::string script;
@@ -336,11 +327,11 @@ TEST_F(PlayerFiles, TwoCopiesOfTheGameKeepEachOthersChanges) {
                    scratch.path() + "/second' && " + server +
                    " sh play.sh > ../second.out 2>&1) & wait",
                script);
-    const std::string firstLog = readText(first + "/game.log");
-    const std::string secondLog = readText(second + "/game.log");
+    const std::string firstLog = readWholeFile(first + "/game.log");
+    const std::string secondLog = readWholeFile(second + "/game.log");
     EXPECT_NE(firstLog.find("Settings saved"), std::string::npos) << firstLog;
     EXPECT_NE(secondLog.find("Settings saved"), std::string::npos) << secondLog;
-    const std::string after = readText(own());
+    const std::string after = readWholeFile(own());
     EXPECT_NE(after.find("master_volume = 0.15"), std::string::npos) << after;
     EXPECT_NE(after.find("mute = true"), std::string::npos) << after;
 }
@@ -352,14 +343,14 @@ TEST_F(PlayerFiles, ARecordingKilledMidwayLeavesTheOldDemoAndAReplayableTemporar
     smallWindow();
     const std::string demo = scratch.path() + "/run.demo";
     fs::copy_file(sourcePath("Assets/demos/route.demo"), demo);
-    const std::string old = readText(demo);
-    writeText(demo + ".part", "a file of the player's");
+    const std::string old = readWholeFile(demo);
+    writeWholeFile(demo + ".part", "a file of the player's");
     const GameRun run = drive("killed", game("--record '" + demo + "'"),
                               "xdotool keydown w\nsleep 3\nxdotool keyup w\nsleep 1\n"
                               "kill -9 $(pgrep -P $(pgrep -P $GAME | head -n 1) | head -n 1) "
                               "$(pgrep -P $GAME | head -n 1) 2>/dev/null\nsleep 1\n");
-    EXPECT_EQ(readText(demo), old);
-    EXPECT_EQ(readText(demo + ".part"), "a file of the player's");
+    EXPECT_EQ(readWholeFile(demo), old);
+    EXPECT_EQ(readWholeFile(demo + ".part"), "a file of the player's");
     const std::vector<std::string> left = leftTemporaries(demo);
     ASSERT_EQ(left.size(), 1u) << run.script << run.log;
     std::string error;
@@ -386,7 +377,7 @@ TEST_F(PlayerFiles, ARecordingKilledMidwayLeavesTheOldDemoAndAReplayableTemporar
 TEST_F(PlayerFiles, ATimedemoKilledMidwayLeavesTheFrameTimesFileAndNothingBesideIt) {
     smallWindow();
     const std::string csv = scratch.path() + "/times.csv";
-    writeText(csv, "frame,frame_ms\n0,1.0\n");
+    writeWholeFile(csv, "frame,frame_ms\n0,1.0\n");
     const GameRun run = drive("killed-timedemo",
                               game("--timedemo '" + sourcePath("Assets/demos/route.demo") +
                                    "' --frames-out '" + csv + "'"),
@@ -394,7 +385,7 @@ TEST_F(PlayerFiles, ATimedemoKilledMidwayLeavesTheFrameTimesFileAndNothingBeside
                               "kill -9 $(pgrep -P $(pgrep -P $GAME | head -n 1) | head -n 1) "
                               "$(pgrep -P $GAME | head -n 1) 2>/dev/null\nsleep 1\n");
     EXPECT_EQ(run.log.find("Timedemo"), std::string::npos) << "the run ended before the kill";
-    EXPECT_EQ(readText(csv), "frame,frame_ms\n0,1.0\n");
+    EXPECT_EQ(readWholeFile(csv), "frame,frame_ms\n0,1.0\n");
     EXPECT_TRUE(leftTemporaries(csv).empty()) << run.script << run.log;
 }
 
@@ -436,12 +427,12 @@ TEST_F(PlayerFiles, RecordingIsRefusedOntoWhatIsNotAFile) {
 TEST_F(PlayerFiles, RecordingNeverWritesThroughANameOfThePlayers) {
     smallWindow();
     const std::string victim = scratch.path() + "/precious.txt";
-    writeText(victim, "mine");
+    writeWholeFile(victim, "mine");
     const std::string demo = scratch.path() + "/x.demo";
     fs::create_symlink(victim, demo + ".part");
     const GameRun run = drive("part", game("--record '" + demo + "'"), "sleep 2\n");
     EXPECT_NE(run.log.find("Demo recorded: \"" + demo + "\""), std::string::npos) << run.log;
-    EXPECT_EQ(readText(victim), "mine");
+    EXPECT_EQ(readWholeFile(victim), "mine");
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(demo + ".part")));
     std::string error;
     EXPECT_TRUE(readDemoFile(demo, error).has_value()) << error;
@@ -480,7 +471,7 @@ TEST_F(PlayerFiles, ReplaysRefuseWhatIsNotADemoFileBeforeTheWindowOpens) {
     }
     const std::string demo = scratch.path() + "/route.demo";
     fs::copy_file(sourcePath("Assets/demos/route.demo"), demo);
-    const std::string before = readText(demo);
+    const std::string before = readWholeFile(demo);
     fs::create_symlink(demo, scratch.path() + "/times.csv");
     for (const std::string& csv : {demo, scratch.path() + "/times.csv"}) {
         std::string output;
@@ -488,7 +479,7 @@ TEST_F(PlayerFiles, ReplaysRefuseWhatIsNotADemoFileBeforeTheWindowOpens) {
             << output;
         EXPECT_NE(output.find("is the demo itself"), std::string::npos) << output;
     }
-    EXPECT_EQ(readText(demo), before);
+    EXPECT_EQ(readWholeFile(demo), before);
 }
 
 // A disk that fills up (a file size limit stands in for it): the frame-times file and a demo
@@ -498,7 +489,7 @@ TEST_F(PlayerFiles, AFullDiskLeavesTheOldFilesWhole) {
     const std::string demo = scratch.path() + "/route.demo";
     fs::copy_file(sourcePath("Assets/demos/route.demo"), demo);
     const std::string csv = scratch.path() + "/times.csv";
-    writeText(csv, "frame,frame_ms\n0,1.0\n");
+    writeWholeFile(csv, "frame,frame_ms\n0,1.0\n");
     // sh's ulimit -f counts 512-byte blocks; the game ignores SIGXFSZ only through `trap`. Its
     // console goes through a pipe, which the limit does not reach.
     const auto limitedTo = [this](int blocks) {
@@ -512,15 +503,15 @@ TEST_F(PlayerFiles, AFullDiskLeavesTheOldFilesWhole) {
     EXPECT_NE(timed.find("ERROR: Frame-times file \"" + csv + "\" cannot be written"),
               std::string::npos)
         << timed;
-    EXPECT_EQ(readText(csv), "frame,frame_ms\n0,1.0\n");
+    EXPECT_EQ(readWholeFile(csv), "frame,frame_ms\n0,1.0\n");
     EXPECT_TRUE(leftTemporaries(csv).empty());
 
-    const std::string old = readText(demo);
+    const std::string old = readWholeFile(demo);
     const GameRun recorded = drive("record", limitedTo(2) + "--record '" + demo + "' 2>&1\" | cat",
                                    "xdotool keydown w\nsleep 6\nxdotool keyup w\n");
     EXPECT_NE(recorded.log.find("WARNING: Demo recording stopped at step"), std::string::npos)
         << recorded.log;
-    EXPECT_EQ(readText(demo), old);
+    EXPECT_EQ(readWholeFile(demo), old);
 }
 
 // The shipped demo replayed with two busy loops beside the game, so that its frames come late and
@@ -539,7 +530,7 @@ TEST_F(PlayerFiles, TheShippedDemoReplaysTheSameOnALoadedMachine) {
     smallWindow();
     const std::string replay = game("--play '" + sourcePath("Assets/demos/route.demo") + "'") +
                                " 2>&1 | grep -E '^(Demo|ERROR)'";
-    writeText(scratch.path() + "/load.sh", "replay() { " + replay + "; }\n" + R"sh(
+    writeWholeFile(scratch.path() + "/load.sh", "replay() { " + replay + "; }\n" + R"sh(
 export SDL_AUDIODRIVER=dummy
 # Each loop ends with this script, even when a time limit kills it before its last line.
 ( while kill -0 $$ 2>/dev/null; do :; done ) & a=$!

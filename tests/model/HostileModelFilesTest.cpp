@@ -9,6 +9,7 @@
 #include "model/import/IsolatedImport.h"
 #include "model/import/SceneImport.h"
 #include "support/GlContext.h"
+#include "support/TestUtil.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
@@ -30,11 +31,6 @@ namespace {
 // The mother's FBX with the model record of the bone "tail" renamed "head" (4 bytes).
 const std::string kRepeatedBone = "tests/data/model/repeated-bone.fbx";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     EXPECT_NE(std::string::npos, at) << from;
@@ -55,7 +51,7 @@ std::string withArrayCount(std::string fbx, const std::string& property, uint32_
 // The cowboy with the stride of one accessor raised: `line` names the accessor's source.
 std::string cowboyWithStride(const std::string& source, const std::string& from,
                              const std::string& to) {
-    return replaced(readFile("Animation/Cowboy/model.dae"),
+    return replaced(readWholeFile("Animation/Cowboy/model.dae"),
                     "<accessor source=\"#" + source + "\" " + from,
                     "<accessor source=\"#" + source + "\" " + to);
 }
@@ -160,7 +156,7 @@ TEST_F(HostileModelFilesTest, TheImporterHandsARepeatedBoneNameOverAsOneBoneTwic
 }
 
 TEST_F(HostileModelFilesTest, CharactersWithOddBonesLoadPlayAndFreeCleanly) {
-    const std::string rig = readFile("tests/data/model/rig.dae");
+    const std::string rig = readWholeFile("tests/data/model/rig.dae");
     const std::string repeatedJoint =
         dir.write("twice.dae", replaced(rig, "count=\"2\">Root Arm<", "count=\"2\">Root Root<"));
     const std::string jointWithoutNode =
@@ -186,8 +182,8 @@ TEST_F(HostileModelFilesTest, CharactersWithOddBonesLoadPlayAndFreeCleanly) {
 }
 
 TEST_F(HostileModelFilesTest, AFileDeclaringHugeArraysIsRefusedAndTheGameGoesOn) {
-    const std::string rig = readFile("tests/data/model/rig.dae");
-    const std::string mother = readFile("Animation/Oskra/oskra.fbx");
+    const std::string rig = readWholeFile("tests/data/model/rig.dae");
+    const std::string mother = readWholeFile("Animation/Oskra/oskra.fbx");
     const std::pair<const char*, std::string> files[] = {
         // Each of these alone makes the importer ask for gigabytes.
         {"DAE float array",
@@ -452,7 +448,8 @@ TEST_F(HostileModelFilesTest, FifosDevicesAndFoldersAreRefusedBeforeAnythingIsSt
     }
     // A material library that is a FIFO leaves the model without its material, not the game
     // waiting for a writer.
-    const std::string board = dir.write("board/board.obj", readFile("Models/GUI/gameOver.obj"));
+    const std::string board =
+        dir.write("board/board.obj", readWholeFile("Models/GUI/gameOver.obj"));
     ASSERT_EQ(0, mkfifo((dir.path() + "/board/gameOver.mtl").c_str(), 0600));
     CaptureStdout console;
     const Model withoutMaterial(board);

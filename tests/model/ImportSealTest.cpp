@@ -133,11 +133,6 @@ extern "C" void oskraImportSealTrial(const char* modelPath) {
 }
 
 namespace {
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 const std::string kKilled =
     "ERROR::ASSIMP:: the importer crashed on this file (signal 31, Bad system call)";
 const std::string kRefused = "ERROR::ASSIMP:: the importer stopped on this file (exit status " +
@@ -185,7 +180,7 @@ TEST(ImportSeal, EveryForbiddenActFailsOrEndsTheHelperAndTheFileIsRefused) {
          }},
     };
     ScratchDir dir;
-    const std::string board = readFile("Models/GUI/gameOver.obj");
+    const std::string board = readWholeFile("Models/GUI/gameOver.obj");
     // Both helpers at work, so each act has a sibling whose channel it might reach for.
     std::vector<PlannedImport> plan;
     for (const Act& act : acts) {
@@ -211,7 +206,7 @@ TEST(ImportSeal, EveryForbiddenActFailsOrEndsTheHelperAndTheFileIsRefused) {
 // Each limit of a file stops what only it can stop, so removing one fails its row.
 TEST(ImportSeal, EachLimitOfAFileStopsItsOwnKindOfRunaway) {
     ScratchDir dir;
-    const std::string board = readFile("Models/GUI/gameOver.obj");
+    const std::string board = readWholeFile("Models/GUI/gameOver.obj");
     ImportLimits tight;
     tight.memoryBytes = std::uint64_t(48) << 20;
     ImportLimits oneCpuSecond;

@@ -20,7 +20,9 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> CaptureStdout::lines() const { return splitLines(text()); }
+std::vector<std::string> CaptureStdout::lines() const {
+    return splitLines(text());
+}
 
 ScratchDir::ScratchDir() {
     std::string pattern = (fs::temp_directory_path() / "oskra-test-XXXXXX").string();
@@ -56,6 +58,16 @@ int runCommand(const std::string& command, std::string& output) {
     }
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeWholeFile(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 std::string sourcePath(const std::string& relative) {

@@ -33,6 +33,11 @@ private:
     std::string path_;
 };
 
+// The whole of a file, byte for byte; empty when there is none or it cannot be read.
+std::string readWholeFile(const std::string& path);
+// Replaces a file with `text`, making its folders first.
+void writeWholeFile(const std::string& path, const std::string& text);
+
 // Runs a shell command, returns its exit status; its standard output goes to `output`.
 int runCommand(const std::string& command, std::string& output);
 
