@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <sys/inotify.h>
@@ -252,6 +253,13 @@ bool typeKeys(const std::string& display, const std::string& keys) {
                       output) == 0;
 }
 
+// Whether `after` names a file `before` did not.
+bool anyNew(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    return std::any_of(after.begin(), after.end(), [&](const std::string& name) {
+        return std::find(before.begin(), before.end(), name) == before.end();
+    });
+}
+
 Clock::duration randomPart(std::mt19937& random, Clock::duration whole) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
     return std::chrono::microseconds(
@@ -345,13 +353,7 @@ TEST_F(KilledGame, ASaveKilledAnywhereLeavesTheOldOrTheNewSettingsWhole) {
         sawOld += now == old;
         sawNew += now == saved;
         // A kill inside the write leaves this save's own temporary.
-        for (const std::string& left : leftTemporaries(settings())) {
-            if (now == old &&
-                std::find(leftBefore.begin(), leftBefore.end(), left) == leftBefore.end()) {
-                ++leftInTheMiddle;
-                break;
-            }
-        }
+        leftInTheMiddle += now == old && anyNew(leftBefore, leftTemporaries(settings()));
     }
     std::cerr << "[ kills    ] " << kKills << " saves of " << old.size() << " bytes, "
               << std::chrono::duration_cast<std::chrono::microseconds>(times[1]).count()
@@ -379,9 +381,10 @@ TEST_F(KilledGame, ARecordingKilledAnywhereLeavesTheOldDemoOrTheNewWhole) {
         Clock::duration recording{}; // the temporary's creation to the game's end
         Clock::duration ending{};    // the Escape to the game's end
     };
-    // One recording; `killFromStart` and `killFromEscape` say when to kill it, if at all.
-    const auto record = [&](Times* took, Clock::duration killFromStart,
-                            Clock::duration killFromEscape) {
+    // One recording, killed that long after its first write or after the Escape, if given; a run
+    // not killed tells how long it took.
+    using Kill = std::optional<Clock::duration>;
+    const auto record = [&](Times* took, Kill killFromStart, Kill killFromEscape) {
         writeWholeFile(demo, old);
         for (const std::string& left : leftTemporaries(demo)) {
             fs::remove(left);
@@ -391,9 +394,7 @@ TEST_F(KilledGame, ARecordingKilledAnywhereLeavesTheOldDemoOrTheNewWhole) {
         const auto giveUp = Clock::now() + std::chrono::seconds(120);
         ASSERT_TRUE(game.awaitEntry(watch, "run.demo.tmp-", true, IN_CREATE, giveUp)) << game.log();
         const auto created = Clock::now();
-        const auto killAt = took != nullptr || killFromStart < Clock::duration::zero()
-                                ? kNever
-                                : created + killFromStart;
+        const auto killAt = killFromStart ? created + *killFromStart : kNever;
         // A little play after the level is built, then Escape.
         game.waitUntil([&] { return game.built(); }, killAt, giveUp);
         game.waitUntil([] { return false; }, killAt, Clock::now() + std::chrono::milliseconds(300));
@@ -404,9 +405,7 @@ TEST_F(KilledGame, ARecordingKilledAnywhereLeavesTheOldDemoOrTheNewWhole) {
         ASSERT_TRUE(game.built()) << game.log();
         ASSERT_TRUE(typeKeys(server.display(), "Escape"));
         const auto escaped = Clock::now();
-        const auto killAtEnd = killFromEscape >= Clock::duration::zero() && took == nullptr
-                                   ? escaped + killFromEscape
-                                   : killAt;
+        const auto killAtEnd = killFromEscape ? escaped + *killFromEscape : killAt;
         game.waitUntil([] { return false; }, killAtEnd, giveUp);
         ASSERT_TRUE(game.ended()) << game.log();
         if (took != nullptr) {
@@ -417,7 +416,7 @@ TEST_F(KilledGame, ARecordingKilledAnywhereLeavesTheOldDemoOrTheNewWhole) {
     };
 
     Times took;
-    record(&took, {}, {});
+    record(&took, std::nullopt, std::nullopt);
     if (HasFatalFailure()) {
         return;
     }
@@ -435,9 +434,8 @@ TEST_F(KilledGame, ARecordingKilledAnywhereLeavesTheOldDemoOrTheNewWhole) {
     int finished = 0;
     for (int run = 0; run < kKills; ++run) {
         const bool fromStart = run % 2 == 0;
-        const Clock::duration never = -Clock::duration(1);
-        record(nullptr, fromStart ? randomPart(random, took.recording * 5 / 4) : never,
-               fromStart ? never : randomPart(random, took.ending * 5 / 4));
+        record(nullptr, fromStart ? Kill(randomPart(random, took.recording * 5 / 4)) : std::nullopt,
+               fromStart ? std::nullopt : Kill(randomPart(random, took.ending * 5 / 4)));
         if (HasFatalFailure()) {
             return;
         }
